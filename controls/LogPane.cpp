@@ -1,0 +1,218 @@
+#include "controls/LogPane.h"
+
+#include <QEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+// Rich text breaks paragraphs at CR LF, at a lone CR and at a lone LF alike.
+QStringList SplitLines(const QString& Text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    return Text.split(breaks);
+}
+} // namespace
+
+TLogPane::TLogPane(QWidget* parent) : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    document()->setUndoRedoEnabled(false);
+    FHook = new TRichEditStyleHookColor(this);
+}
+
+QTextCharFormat TLogPane::DefaultFormat() const
+{
+    QTextCharFormat f;
+    f.setFont(font());
+    f.setForeground(DefaultColour());
+    return f;
+}
+
+void TLogPane::ClearLog()
+{
+    clear();
+    FTabStopsPt.clear();
+    setCurrentCharFormat(DefaultFormat());
+}
+
+void TLogPane::AppendLogLine(const QString& Text) { AppendWith(Text, DefaultFormat()); }
+
+void TLogPane::AppendHighlightedLogLine(const QString& Text)
+{
+    QTextCharFormat f = DefaultFormat();
+    f.setForeground(HighlightColour());
+    f.setFontWeight(QFont::Bold);
+    f.setFontItalic(false);
+    f.setFontUnderline(false);
+    f.setFontStrikeOut(false);
+    AppendWith(Text, f);
+}
+
+void TLogPane::AppendWith(const QString& Text, const QTextCharFormat& Format)
+{
+    QTextDocument* doc = document();
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    const bool empty = doc->isEmpty();
+    const bool endsWithBreak = empty || doc->lastBlock().length() <= 1;
+
+    QTextBlockFormat bf = c.blockFormat();
+    if (!FTabStopsPt.isEmpty()) {
+        QList<QTextOption::Tab> tabs;
+        const qreal perPt = logicalDpiX() / 72.0;
+        for (qreal pt : FTabStopsPt)
+            tabs.append(QTextOption::Tab(pt * perPt, QTextOption::LeftTab));
+        bf.setTabPositions(tabs);
+        bf.setProperty(TabStopsPtProperty, QVariant::fromValue(FTabStopsPt));
+    }
+
+    c.beginEditBlock();
+    if (!endsWithBreak)
+        c.insertBlock(bf, Format);
+    else
+        c.setBlockFormat(bf);
+    const QStringList lines = SplitLines(Text);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            c.insertBlock(bf, Format);
+        c.insertText(lines[i], Format);
+    }
+    if (endsWithBreak)
+        c.insertBlock(bf, DefaultFormat());
+    c.endEditBlock();
+}
+
+void TLogPane::SetLogTabStops(double FirstPt, double SecondPt)
+{
+    FTabStopsPt = {FirstPt, SecondPt};
+    // The paragraph at the insertion point (the next line to be written) takes them too.
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    QTextBlockFormat bf = c.blockFormat();
+    const qreal perPt = logicalDpiX() / 72.0;
+    bf.setTabPositions({QTextOption::Tab(FirstPt * perPt, QTextOption::LeftTab),
+                        QTextOption::Tab(SecondPt * perPt, QTextOption::LeftTab)});
+    bf.setProperty(TabStopsPtProperty, QVariant::fromValue(FTabStopsPt));
+    c.setBlockFormat(bf);
+}
+
+void TLogPane::SetLogText(const QString& Text)
+{
+    clear();
+    QTextCursor c(document());
+    c.beginEditBlock();
+    const QStringList lines = SplitLines(Text);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            c.insertBlock(QTextBlockFormat(), DefaultFormat());
+        c.insertText(lines[i], DefaultFormat());
+    }
+    c.endEditBlock();
+}
+
+void TLogPane::ScrollLogToStart()
+{
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::Start);
+    setTextCursor(c);
+    ensureCursorVisible();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void TLogPane::ShowCurrentItem(const QString& Text)
+{
+    QTextCursor c(document()->firstBlock());
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.insertText(Text, DefaultFormat());
+}
+
+int TLogPane::LineCount() const
+{
+    const QTextDocument* doc = document();
+    if (doc->isEmpty())
+        return 0;
+    int n = doc->blockCount();
+    if (n > 1 && doc->lastBlock().length() <= 1)
+        --n; // the empty position after a final line break is no line
+    return n;
+}
+
+QString TLogPane::LineText(int Index) const
+{
+    if (Index < 0 || Index >= LineCount())
+        return {};
+    return document()->findBlockByNumber(Index).text().left(MaxReadBackChars);
+}
+
+QList<qreal> TLogPane::LineTabStops(int Index) const
+{
+    const QTextBlock b = document()->findBlockByNumber(Index);
+    if (!b.isValid())
+        return {};
+    return b.blockFormat().property(TabStopsPtProperty).value<QList<qreal>>();
+}
+
+void TLogPane::InsertLine(const QString& Text)
+{
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::Start);
+    c.beginEditBlock();
+    c.insertText(Text, DefaultFormat());
+    c.insertBlock(QTextBlockFormat(), DefaultFormat());
+    c.endEditBlock();
+}
+
+void TLogPane::DeleteLine0()
+{
+    if (LineCount() == 0)
+        return;
+    QTextCursor c(document()->firstBlock());
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    if (c.position() == 0 || !c.hasSelection())
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
+
+TRichEditStyleHookColor::TRichEditStyleHookColor(QTextEdit* AControl) : QObject(AControl), FControl(AControl)
+{
+    AControl->installEventFilter(this);
+    UpdateColors();
+}
+
+void TRichEditStyleHookColor::UpdateColors()
+{
+    if (FUpdating)
+        return;
+    FUpdating = true;
+    QPalette p = FControl->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, Qt::white);
+        p.setColor(group, QPalette::Text, Qt::black);
+    }
+    // A disabled pane takes the disabled edit box colours.
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(240, 240, 240));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(109, 109, 109));
+    FControl->setPalette(p);
+    FUpdating = false;
+}
+
+bool TRichEditStyleHookColor::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FControl) {
+        switch (Event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::EnabledChange:
+            UpdateColors();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}
