@@ -1,6 +1,16 @@
+// Quillo: one window with the machine's place on the network.
+#include "app/Main.h"
+
 #include <QApplication>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Quillo"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
+    // The tray icon keeps no process alive: closing the window ends Quillo.
+    QApplication::setQuitOnLastWindowClosed(true);
+    TForm1 Form1;
+    Form1.show();
+    return app.exec();
 }

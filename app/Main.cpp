@@ -1,0 +1,284 @@
+#include "app/Main.h"
+
+#include "controls/Maker.h"
+#include "net/HostInfo.h"
+#include "net/PublicAddress.h"
+#include "ui_Main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#if __has_include("scan/TestThread1.h")
+#include "scan/TestThread1.h"
+#define QUILLO_HAS_PORT_SCAN 1
+#endif
+#if __has_include("scan/TestThread2.h")
+#include "scan/TestThread2.h"
+#define QUILLO_HAS_RANGE_SCAN 1
+#endif
+
+namespace {
+// Design sizes are given at 120 dots per inch; Qt's logical pixels are at 96.
+int DesignPx(int Px) { return (Px * 4 + 2) / 5; }
+
+QFont PixelFont(const QString& Family, int DesignPixels, bool Bold)
+{
+    QFont f(Family);
+    f.setPixelSize(DesignPx(DesignPixels));
+    f.setBold(Bold);
+    return f;
+}
+} // namespace
+
+TForm1Services TForm1Services::System()
+{
+    TForm1Services s;
+    s.InternetConnected = [] { return ::InternetConnected(); };
+    s.GetLocalHostInfo = [](std::string& h, std::string& a, std::string& e) { return ::GetLocalHostInfo(h, a, e); };
+    s.GetPublicAddress = [](const std::string& url) { return ::GetPublicAddress(url); };
+    s.PublicAddressUrl = ::PublicAddressUrl();
+    s.ShowError = [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillo"), text, QMessageBox::Ok, parent);
+        box.exec();
+    };
+    s.TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    return s;
+}
+
+TForm1::TForm1(TForm1Services Services, QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::TForm1), FServices(std::move(Services)), FQueue(this)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral(" Quillo       " QUILLO_MAKER_WEB_ADDRESS));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quillo.svg")));
+    // A fixed dialog frame with only the close box; the client area keeps its design size.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(DesignPx(735), DesignPx(694));
+    ApplyFonts();
+    ui->SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->BitBtn1->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
+                                          style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    ui->UrlLabel1->setText(QStringLiteral(QUILLO_MAKER_WEB_ADDRESS));
+    ui->UrlLabel1->SetURL(QStringLiteral(QUILLO_MAKER_WEB_ADDRESS));
+    ui->Edit2->SetText(QStringLiteral("0.0.0.0"));
+    ui->Edit3->SetText(QStringLiteral("0.0.0.0"));
+    CreateTrayIcon();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // No worker may outlive the window: hand-overs are dropped from now on, so each
+    // worker ends after its current item and is joined here.
+    FQueue.Shut();
+#ifdef QUILLO_HAS_PORT_SCAN
+    if (FThread1) {
+        FThread1->requestInterruption();
+        FThread1->wait();
+        delete FThread1;
+        FThread1 = nullptr;
+    }
+#endif
+#ifdef QUILLO_HAS_RANGE_SCAN
+    if (FThread2) {
+        FThread2->requestInterruption();
+        FThread2->wait();
+        delete FThread2;
+        FThread2 = nullptr;
+    }
+#endif
+    delete ui;
+}
+
+void TForm1::ApplyFonts()
+{
+    setFont(PixelFont(QStringLiteral("Arial"), 17, true));
+    const QFont tahoma = PixelFont(QStringLiteral("Tahoma"), 17, true);
+    for (QWidget* w : {static_cast<QWidget*>(ui->Label1), static_cast<QWidget*>(ui->Label2),
+                       static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->Label4),
+                       static_cast<QWidget*>(ui->Label6), static_cast<QWidget*>(ui->Label7)})
+        w->setFont(tahoma);
+    const QFont addressFont = PixelFont(QStringLiteral("Tahoma"), 15, true);
+    ui->Edit1->setFont(addressFont);
+    ui->Edit2->setFont(addressFont);
+    ui->Edit3->setFont(addressFont);
+    ui->StopScanIPButton->setFont(PixelFont(QStringLiteral("Arial"), 17, true));
+    ui->Memo1->setFont(PixelFont(QStringLiteral("Arial Narrow"), 17, true));
+    ui->Memo2->setFont(PixelFont(QStringLiteral("Arial"), 17, true));
+    ui->Memo1->setCurrentCharFormat(ui->Memo1->DefaultFormat());
+    ui->Memo2->setCurrentCharFormat(ui->Memo2->DefaultFormat());
+    ui->UrlLabel1->setFont(PixelFont(QStringLiteral("Tahoma"), 22, true));
+}
+
+void TForm1::CreateTrayIcon()
+{
+    FPopupMenu1 = new QMenu(this);
+    FPopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    FHide1 = FPopupMenu1->addAction(QStringLiteral("Hide"));
+    FHide1->setObjectName(QStringLiteral("Hide1"));
+    FShow1 = FPopupMenu1->addAction(QStringLiteral("Show"));
+    FShow1->setObjectName(QStringLiteral("Show1"));
+    FPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    FClose1 = FPopupMenu1->addAction(QStringLiteral("Close"));
+    FClose1->setObjectName(QStringLiteral("Close1"));
+
+    FTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    FTrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    FTrayIcon1->setToolTip(QStringLiteral("Quillo"));
+    FTrayIcon1->setContextMenu(FPopupMenu1);
+    FTrayIcon1->show();
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(FHide1, &QAction::triggered, this, &TForm1::Hide1Click);
+    connect(FShow1, &QAction::triggered, this, &TForm1::Show1Click);
+    connect(FClose1, &QAction::triggered, this, &TForm1::Close1Click);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { FPopupMenu1->popup(mapToGlobal(pos)); });
+
+    connect(ui->QuilloButton, &QPushButton::clicked, this, &TForm1::QuilloButtonClick);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+    connect(ui->SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(ui->PingBtn, &QPushButton::clicked, this, &TForm1::PingBtnClick);
+    connect(ui->StartIpScanButton, &QPushButton::clicked, this, &TForm1::StartIpScanButtonClick);
+    connect(ui->StopScanIPButton, &QPushButton::clicked, this, &TForm1::StopScanIPButtonClick);
+    connect(ui->ScanForPortsButton, &QPushButton::clicked, this, &TForm1::ScanForPortsButtonClick);
+    connect(ui->StopScanForPortsButton, &QPushButton::clicked, this, &TForm1::StopScanForPortsButtonClick);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui->IPConfigButton, &QPushButton::clicked, this, &TForm1::IPConfigButtonClick);
+    connect(ui->DnsToIp, &QPushButton::clicked, this, &TForm1::DnsToIpClick);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+}
+
+void TForm1::FormCreate()
+{
+    ui->RadioButton1->setChecked(true);
+    SetupDockSite();
+    ui->CircularProgress1->hide();
+    // The caption spans two lines.
+    ui->ScanForPortsButton->setText(QStringLiteral("Scan for\nOpen PORTS"));
+    QuilloButtonClick();
+    ui->Edit4->SetText(ui->Edit3->Text());
+    ui->Edit7->SetText(ui->Edit3->Text());
+    ui->Edit8->SetText(ui->Edit3->Text());
+    ui->All->setChecked(true);
+}
+
+void TForm1::FormShow()
+{
+    // No entry field has the focus when the window first shows.
+    ui->Panel3->setFocus();
+}
+
+void TForm1::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FShownOnce) {
+        FShownOnce = true;
+        FormShow();
+    }
+}
+
+void TForm1::QuilloButtonClick()
+{
+    if (!FServices.InternetConnected())
+        return;
+    std::string hostName, localAddress, errorText;
+    if (!FServices.GetLocalHostInfo(hostName, localAddress, errorText)) {
+        ShowError(QString::fromStdString(errorText));
+        return;
+    }
+    ui->Panel3->setText(QString::fromStdString(hostName));
+    ui->Edit2->SetText(QString::fromStdString(localAddress));
+    ui->Edit3->SetText(QString::fromStdString(FServices.GetPublicAddress(FServices.PublicAddressUrl)));
+    FTrayIcon1->setToolTip(QStringLiteral("Quillo>>") + ui->Edit3->Text());
+}
+
+void TForm1::CheckBox1Click()
+{
+    // Changing a window flag re-creates the native window; keep its place and size.
+    const QRect frame = geometry();
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, ui->CheckBox1->isChecked());
+    if (wasVisible) {
+        setGeometry(frame);
+        show();
+    }
+}
+
+void TForm1::Hide1Click()
+{
+    // Without a notification area a hidden window could never be brought back.
+    if (FServices.TrayAvailable && FServices.TrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+void TForm1::Show1Click()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::Close1Click() { close(); }
+
+void TForm1::FormCloseQuery(bool& CanClose)
+{
+    (void)CanClose; // the window always closes
+#ifdef QUILLO_HAS_PORT_SCAN
+    if (FThread1)
+        FThread1->requestInterruption();
+#endif
+#ifdef QUILLO_HAS_RANGE_SCAN
+    if (FThread2)
+        FThread2->requestInterruption();
+#endif
+}
+
+void TForm1::closeEvent(QCloseEvent* Event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    // From now on operations handed over by a worker are dropped.
+    FQueue.Shut();
+    FTrayIcon1->hide();
+    Event->accept();
+}
+
+void TForm1::ShowError(const QString& Text)
+{
+    if (FServices.ShowError)
+        FServices.ShowError(this, Text);
+}
+
+void TForm1::ClearLog() { ui->Memo1->ClearLog(); }
+void TForm1::AppendLogLine(const QString& Text) { ui->Memo1->AppendLogLine(Text); }
+void TForm1::AppendHighlightedLogLine(const QString& Text) { ui->Memo1->AppendHighlightedLogLine(Text); }
+void TForm1::SetLogTabStops(double FirstPt, double SecondPt) { ui->Memo1->SetLogTabStops(FirstPt, SecondPt); }
+void TForm1::SetLogText(const QString& Text) { ui->Memo1->SetLogText(Text); }
+void TForm1::ScrollLogToStart() { ui->Memo1->ScrollLogToStart(); }
+void TForm1::ShowCurrentItem(const QString& Text) { ui->Memo2->ShowCurrentItem(Text); }
+void TForm1::ClearInformation() { ui->Memo2->ClearLog(); }
+
+void TForm1::SetScanButtonsEnabled(bool Enabled)
+{
+    ui->StartIpScanButton->setEnabled(Enabled);
+    ui->ScanForPortsButton->setEnabled(Enabled);
+}
+
+void TForm1::SetProgressVisible(bool Visible) { ui->CircularProgress1->setVisible(Visible); }

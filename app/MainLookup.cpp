@@ -1,0 +1,6 @@
+#include "app/Main.h"
+#include "ui_Main.h"
+
+// Empty until this area's commands land.
+void TForm1::IPConfigButtonClick() {}
+void TForm1::DnsToIpClick() {}
