@@ -1,0 +1,41 @@
+#pragma once
+// One console child with its standard output and standard error on one pipe, standard
+// input from /dev/null, run without a shell. The caller reads the pipe without blocking
+// and waits on both the pipe and the child's end.
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class TConsoleChild {
+public:
+    TConsoleChild() = default;
+    TConsoleChild(const TConsoleChild&) = delete;
+    TConsoleChild& operator=(const TConsoleChild&) = delete;
+    // Kills nothing: waits for a child still running so that no zombie is left behind.
+    ~TConsoleChild();
+
+    // Argv[0] is looked up in PATH unless it holds a slash. False (with errno in StartError)
+    // when the pipe could not be made or the program could not be started.
+    bool Start(const std::vector<std::string>& Argv);
+    int StartError() const { return FStartError; }
+
+    // Moves waiting bytes to Out (appended), at most MaxBytes. Returns false once the pipe
+    // reports its end (every writer closed it) or fails; true while it may bring more.
+    bool ReadAvailable(std::string& Out, std::size_t MaxBytes);
+    // Blocks up to TimeoutMs until the pipe has bytes (or its end) or the child has ended.
+    void Wait(int TimeoutMs);
+    // True once the child has ended; reaps it on the first call that sees the end.
+    bool HasEnded();
+    // The exit code, or 128 + signal number; -1 while unknown.
+    int ExitCode() const { return FExitCode; }
+
+private:
+    pid_t FPid = -1;
+    int FReadFd = -1;  // our end of the pipe, non-blocking
+    int FChildFd = -1; // pidfd: readable once the child has ended (-1 where the kernel lacks it)
+    bool FPipeOpen = false;
+    bool FEnded = false;
+    int FExitCode = -1;
+    int FStartError = 0;
+};
