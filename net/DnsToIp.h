@@ -6,5 +6,9 @@
 
 std::string ResolveHostText(const std::string& Name);
 bool IsDottedQuad(const std::string& Name);
-// Only after IsDottedQuad: the four octets in network order (first octet first in memory).
+// Only after IsDottedQuad: the four octets in network order (first octet first in memory);
+// 0 for any other text.
 std::uint32_t DottedQuadToAddress(const std::string& Name);
+
+// The first IPv4 address of a name as dotted text; empty when the name has none.
+std::string FirstIpv4AddressOf(const std::string& Name);

@@ -1,4 +1,244 @@
 #include "net/PublicAddress.h"
-// Placeholder bodies: the real ones arrive with the public address work.
-std::string PublicAddressUrl() { return {}; }
-std::string GetPublicAddress(const std::string&) { return "error"; }
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <curl/curl.h>
+#include <iconv.h>
+#include <memory>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <string>
+
+namespace {
+
+// An address-echo service that answers GET / with the caller's IPv4 address as plain text.
+constexpr const char* DefaultPublicAddressUrl = "https://api.ipify.org";
+constexpr const char* UserAgent = "Mozilla/4.0 (compatible; Quillo)";
+constexpr const char* AcceptHeader = "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+constexpr long ConnectTimeout = 3000;         // ms, name lookup, TCP connect and TLS handshake
+constexpr auto ReadTimeout = std::chrono::milliseconds(3000); // longest silence while waiting for an answer
+constexpr int PollInterval = 100;             // ms, how often the silence is checked
+constexpr long MaxRedirects = 9;              // the tenth redirect response ends the call
+constexpr std::size_t MaxBody = 1024 * 1024;  // bytes; an address fits many times over
+
+using TClock = std::chrono::steady_clock;
+
+// What one fetch keeps between libcurl's callbacks.
+struct TFetch {
+    std::string Body;
+    bool RequestSent = false;  // the read time-out applies once a request is on its way
+    TClock::time_point LastData = TClock::now();
+    curl_off_t Downloaded = 0;
+};
+
+std::size_t WriteBody(char* Data, std::size_t Size, std::size_t Count, void* User)
+{
+    auto* fetch = static_cast<TFetch*>(User);
+    const std::size_t bytes = Size * Count;
+    fetch->LastData = TClock::now();
+    if (fetch->Body.size() + bytes > MaxBody)
+        return 0; // ends the transfer with an error
+    fetch->Body.append(Data, bytes);
+    return bytes;
+}
+
+std::size_t ReadHeader(char*, std::size_t Size, std::size_t Count, void* User)
+{
+    static_cast<TFetch*>(User)->LastData = TClock::now();
+    return Size * Count;
+}
+
+// Body bytes of responses that libcurl reads past on its own (redirects) count as data too.
+int Progress(void* User, curl_off_t DownloadedNow, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* fetch = static_cast<TFetch*>(User);
+    if (DownloadedNow != fetch->Downloaded) {
+        fetch->Downloaded = DownloadedNow;
+        fetch->LastData = TClock::now();
+    }
+    return 0;
+}
+
+// Called once the connection (with its TLS handshake) stands and a request is about to go.
+int RequestStarts(void* User, char*, char*, int, int)
+{
+    auto* fetch = static_cast<TFetch*>(User);
+    fetch->RequestSent = true;
+    fetch->LastData = TClock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+// Adds the extra CA bundle to the store that already holds the system's authorities.
+CURLcode AddCaFile(CURL*, void* SslContext, void* File)
+{
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(SslContext));
+    if (!store || X509_STORE_load_file(store, static_cast<const char*>(File)) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+std::string CharsetOf(const char* ContentType)
+{
+    if (!ContentType)
+        return {};
+    std::string type(ContentType);
+    for (auto& c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto at = type.find("charset=");
+    if (at == std::string::npos)
+        return {};
+    std::string charset = type.substr(at + 8);
+    charset = charset.substr(0, charset.find_first_of("; \t"));
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+        charset = charset.substr(1, charset.size() - 2);
+    return charset;
+}
+
+// The body as UTF-8 text by its declared character set; each byte that the set cannot
+// read becomes U+FFFD, so nothing is silently dropped.
+std::string DecodeBody(const std::string& Body, const std::string& Charset)
+{
+    if (Charset.empty() || Charset == "utf-8" || Charset == "utf8" || Charset == "us-ascii")
+        return Body;
+    iconv_t converter = iconv_open("UTF-8", Charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return Body; // a set we cannot read: the bytes as they came
+    std::string out(Body.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(Body.data());
+    std::size_t inLeft = Body.size();
+    std::size_t used = 0;
+    while (inLeft > 0) {
+        char* outAt = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t done = iconv(converter, &in, &inLeft, &outAt, &outLeft);
+        used = out.size() - outLeft;
+        if (done != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG || outLeft < 3) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        out.replace(used, 3, "\xEF\xBF\xBD");
+        used += 3;
+        ++in;
+        --inLeft;
+    }
+    iconv_close(converter);
+    out.resize(used);
+    return out;
+}
+
+struct TEasyDeleter {
+    void operator()(CURL* Easy) const { curl_easy_cleanup(Easy); }
+};
+struct TMultiDeleter {
+    void operator()(CURLM* Multi) const { curl_multi_cleanup(Multi); }
+};
+struct TListDeleter {
+    void operator()(curl_slist* List) const { curl_slist_free_all(List); }
+};
+
+} // namespace
+
+std::string PublicAddressUrl()
+{
+    const char* url = std::getenv("QUILLO_PUBLIC_ADDRESS_URL");
+    return url && *url ? url : DefaultPublicAddressUrl;
+}
+
+std::string GetPublicAddress(const std::string& URL)
+{
+    const std::string failed = "error";
+    if (URL.empty() || URL.find('\0') != std::string::npos)
+        return failed;
+    // Our own Accept and User-Agent, in this order, take the place of libcurl's defaults.
+    curl_slist* list = nullptr;
+    for (const std::string& line : {std::string(AcceptHeader), std::string("User-Agent: ") + UserAgent}) {
+        curl_slist* longer = curl_slist_append(list, line.c_str());
+        if (!longer) {
+            curl_slist_free_all(list);
+            return failed;
+        }
+        list = longer;
+    }
+    // Declared before the handles that use it, so that it goes last.
+    std::unique_ptr<curl_slist, TListDeleter> headers(list);
+    std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi)
+        return failed;
+
+    TFetch fetch;
+    const char* caFile = std::getenv("QUILLO_CA_FILE");
+    CURL* e = easy.get();
+    bool set = curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK // cookies in memory, for this call only
+        && curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK      // never a proxy from the environment
+        && curl_easy_setopt(e, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4)) == CURLE_OK // the IPv4 address is wanted
+        && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeout) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_WRITEDATA, &fetch) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_HEADERDATA, &fetch) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_XFERINFODATA, &fetch) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &RequestStarts) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_PREREQDATA, &fetch) == CURLE_OK;
+    if (set && caFile && *caFile)
+        set = curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile) == CURLE_OK
+            && curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile) == CURLE_OK;
+    if (!set || curl_multi_add_handle(multi.get(), e) != CURLM_OK)
+        return failed;
+
+    // The transfer is driven here rather than by curl_easy_perform so that silence can be
+    // measured from the last byte received: libcurl's low-speed check averages over a window.
+    CURLcode result = CURLE_OK;
+    bool silent = false;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            break;
+        if (!running)
+            break;
+        if (fetch.RequestSent && TClock::now() - fetch.LastData >= ReadTimeout) {
+            silent = true;
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, PollInterval, nullptr) != CURLM_OK)
+            break;
+    }
+    bool finished = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == e) {
+            result = message->data.result;
+            finished = true;
+        }
+    curl_multi_remove_handle(multi.get(), e);
+    if (silent || !finished)
+        return failed;
+    if (result == CURLE_TOO_MANY_REDIRECTS)
+        return {};
+    if (result != CURLE_OK)
+        return failed;
+
+    long status = 0;
+    char* contentType = nullptr;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType);
+    if (status < 200 || status > 299)
+        return failed;
+    return DecodeBody(fetch.Body, CharsetOf(contentType));
+}
