@@ -22,6 +22,9 @@
 #define QUILLO_HAS_RANGE_SCAN 1
 #endif
 
+// The window's pictures live in a static library: register them explicitly.
+static void InitQuilloResources() { Q_INIT_RESOURCE(quillo); }
+
 namespace {
 // Design sizes are given at 120 dots per inch; Qt's logical pixels are at 96.
 int DesignPx(int Px) { return (Px * 4 + 2) / 5; }
@@ -53,6 +56,7 @@ TForm1Services TForm1Services::System()
 TForm1::TForm1(TForm1Services Services, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TForm1), FServices(std::move(Services)), FQueue(this)
 {
+    InitQuilloResources();
     ui->setupUi(this);
     setWindowTitle(QStringLiteral(" Quillo       " QUILLO_MAKER_WEB_ADDRESS));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillo.svg")));
