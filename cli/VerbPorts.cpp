@@ -1,0 +1,125 @@
+// quillo-cli ports, find and portscan: the All Ports list, Find's text and the port scan's
+// lines, as the window shows them.
+#include "cli/CliVerbs.h"
+#include "net/TcpTable.h"
+#include "scan/TestThread1.h"
+
+#include <QString>
+#include <algorithm>
+
+namespace {
+
+// The list's order: by Name, locale-aware and case-sensitive; equal names keep table order.
+void SortByName(std::vector<TcpPortRow>& Rows)
+{
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(Rows.size());
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        keys.emplace_back(QString::fromStdString(Rows[i].Name), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& A, const auto& B) { return QString::localeAwareCompare(A.first, B.first) < 0; });
+    std::vector<TcpPortRow> sorted;
+    sorted.reserve(Rows.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(Rows[k.second]));
+    Rows = std::move(sorted);
+}
+
+int RunPorts(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    if (!Args.empty())
+        return CliRefuse("ports takes no arguments");
+    auto rows = ListAllTcpPorts();
+    SortByName(rows);
+    for (const auto& r : rows)
+        Out.AppendLogLine(r.Name + "\t" + r.LAdd + "\t" + r.LPort + "\t" + r.RAdd + "\t" + r.RPort);
+    return 0;
+}
+
+int RunFind(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    if (Args.size() != 1)
+        return CliRefuse("find takes one program name");
+    std::string text = FindProgramPorts(Args[0]);
+    if (text.empty()) {
+        Out.AppendLogLine("No ports Found");
+        return 1;
+    }
+    text.erase(text.size() - 2); // the last CR LF ends the last line, it adds none
+    Out.AppendLogLine(text);
+    return 0;
+}
+
+// The window's controls, answered from the command line.
+class TCliPortScanHost : public TPortScanHost {
+public:
+    explicit TCliPortScanHost(TCliOutput& Out) : FOut(Out) {}
+    QString First = QStringLiteral("0");
+    QString Last = QStringLiteral("65535");
+    TPortChoice Choice = TPortChoice::All;
+    bool Remote = false;
+    QString Address = QStringLiteral("127.0.0.1");
+    bool Refused = false;
+
+    void ClearLog() override {}
+    void AppendLogLine(const QString& Text) override { FOut.AppendLogLine(Text.toStdString()); }
+    void AppendHighlightedLogLine(const QString& Text) override { FOut.AppendHighlightedLogLine(Text.toStdString()); }
+    void SetLogTabStops(double, double) override {}
+    void ShowCurrentItem(const QString&) override {}
+    void ClearInformation() override {}
+    void SetScanButtonsEnabled(bool) override {}
+    void SetProgressVisible(bool) override {}
+    QString FirstPortText() override { return First; }
+    QString LastPortText() override { return Last; }
+    TPortChoice PortChoice() override { return Choice; }
+    bool RemotePortsChecked() override { return Remote; }
+    QString PortScanAddress() override { return Address; }
+    void ShowPortScanError(const QString& Text) override
+    {
+        Refused = true;
+        CliRefuse(Text.toStdString());
+    }
+
+private:
+    TCliOutput& FOut;
+};
+
+int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    TCliPortScanHost host(Out);
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        const std::string& a = Args[i];
+        const bool hasValue = i + 1 < Args.size();
+        if (a == "--remote") {
+            host.Remote = true;
+        } else if ((a == "--from" || a == "--to" || a == "--choice" || a == "--address") && hasValue) {
+            const QString v = QString::fromStdString(Args[++i]);
+            if (a == "--from")
+                host.First = v;
+            else if (a == "--to")
+                host.Last = v;
+            else if (a == "--address")
+                host.Address = v;
+            else if (v == QLatin1String("all"))
+                host.Choice = TPortChoice::All;
+            else if (v == QLatin1String("open"))
+                host.Choice = TPortChoice::Open;
+            else if (v == QLatin1String("close"))
+                host.Choice = TPortChoice::Close;
+            else
+                return CliRefuse("--choice takes all, open or close");
+        } else {
+            return CliRefuse("portscan: unknown or incomplete argument \"" + a + "\"");
+        }
+    }
+    RunPortScan(
+        host, [](const std::function<void()>& Op) { Op(); return true; }, [] { return false; });
+    return host.Refused ? 2 : 0;
+}
+
+} // namespace
+
+QUILLO_CLI_VERB({"ports", "ports", "every IPv4 TCP endpoint with its program, sorted by name", &RunPorts});
+QUILLO_CLI_VERB({"find", "find NAME", "the local and remote ports of the program NAME", &RunFind});
+QUILLO_CLI_VERB({"portscan", "portscan [--from N] [--to N] [--choice all|open|close] [--remote] [--address ADDR]",
+                 "can a listening socket be set up on the local ports of the TCP table", &RunPortScanVerb});

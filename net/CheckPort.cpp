@@ -1,0 +1,149 @@
+#include "net/CheckPort.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Frees the resolver's answer on every way out.
+struct TAddrInfoList {
+    addrinfo* List = nullptr;
+    ~TAddrInfoList()
+    {
+        if (List)
+            ::freeaddrinfo(List);
+    }
+};
+
+} // namespace
+
+bool IsNumericIPv4(const std::string& Text)
+{
+    int parts = 0;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t start = i;
+        unsigned value = 0;
+        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') {
+            value = value * 10 + static_cast<unsigned>(Text[i] - '0');
+            if (value > 255)
+                return false;
+            ++i;
+        }
+        if (i == start)
+            return false;
+        ++parts;
+        if (i == Text.size())
+            return parts == 4;
+        if (Text[i] != '.' || parts == 4)
+            return false;
+        ++i;
+    }
+}
+
+TBlockingTcpSocket::~TBlockingTcpSocket() { CloseSocket(); }
+
+void TBlockingTcpSocket::Bind(const std::string& Ip, const std::string& Port)
+{
+    FLastError = 0;
+    // The wildcard address with port 0 makes no socket at all, so a later Listen fails.
+    if (FSocket < 0 && FFamily == 0 && Ip == "0.0.0.0" && Port == "0")
+        return;
+
+    // An empty text names no address; it never goes to the resolver.
+    if (Ip.empty()) {
+        FLastError = EAI_NONAME;
+        return;
+    }
+    int family = FFamily;
+    if (FSocket < 0 && family == 0) {
+        in6_addr v6{};
+        if (IsNumericIPv4(Ip))
+            family = AF_INET;
+        else if (::inet_pton(AF_INET6, Ip.c_str(), &v6) == 1)
+            family = AF_INET6;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    const char* node = Ip.c_str();
+    if (Ip == "0.0.0.0" || Ip == "::0") {
+        node = nullptr;
+        hints.ai_flags = AI_PASSIVE;
+    } else if (Ip == "127.0.0.1" || Ip == "::1") {
+        node = nullptr; // the family's loopback address
+    }
+    TAddrInfoList found;
+    int rc = 0;
+    if (family != 0) {
+        hints.ai_family = family;
+        rc = ::getaddrinfo(node, Port.c_str(), &hints, &found.List);
+    } else {
+        // A name: IPv4 is asked first, IPv6 second.
+        hints.ai_family = AF_INET;
+        rc = ::getaddrinfo(node, Port.c_str(), &hints, &found.List);
+        if (rc != 0) {
+            hints.ai_family = AF_INET6;
+            rc = ::getaddrinfo(node, Port.c_str(), &hints, &found.List);
+        }
+    }
+    if (rc != 0 || !found.List) {
+        FLastError = rc != 0 ? rc : EAI_NONAME;
+        return;
+    }
+    const addrinfo* a = found.List;
+    if (FSocket < 0) {
+        FSocket = ::socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (FSocket < 0) {
+            FLastError = errno;
+            return;
+        }
+        FFamily = a->ai_family;
+    }
+    if (::bind(FSocket, a->ai_addr, a->ai_addrlen) != 0) {
+        FLastError = errno;
+        return;
+    }
+    FBound = true;
+}
+
+void TBlockingTcpSocket::Listen()
+{
+    FListening = false;
+    if (FSocket < 0) {
+        FLastError = EBADF;
+        return;
+    }
+    if (::listen(FSocket, SOMAXCONN) != 0) {
+        FLastError = errno;
+        return;
+    }
+    FLastError = 0;
+    FListening = true;
+}
+
+void TBlockingTcpSocket::CloseSocket()
+{
+    // A listening socket has no sending direction to shut down and no input to drain,
+    // so closing it is all there is to do.
+    if (FSocket >= 0) {
+        ::close(FSocket);
+        FSocket = -1;
+    }
+    FBound = false;
+    FListening = false;
+}
+
+bool PortIsOpen(std::uint16_t Port, const std::string& Address)
+{
+    TBlockingTcpSocket socket;
+    socket.Bind(Address, std::to_string(Port));
+    socket.Listen();
+    const bool open = socket.Bound() && socket.Listening() && socket.LastError() == 0;
+    socket.CloseSocket();
+    return open;
+}

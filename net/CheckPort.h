@@ -1,0 +1,40 @@
+#pragma once
+// The port probe: can a TCP listening socket be set up on this local address and port
+// right now? It sends nothing and waits on nothing but the resolver.
+#include <cstdint>
+#include <string>
+
+// A blocking TCP socket reduced to what the probe uses. Failed steps only record their
+// error in LastError(); nothing throws.
+class TBlockingTcpSocket {
+public:
+    TBlockingTcpSocket() = default;
+    ~TBlockingTcpSocket();
+    TBlockingTcpSocket(const TBlockingTcpSocket&) = delete;
+    TBlockingTcpSocket& operator=(const TBlockingTcpSocket&) = delete;
+
+    // Resolves Ip and Port (the family taken from the text), makes the socket and binds it.
+    void Bind(const std::string& Ip, const std::string& Port);
+    void Listen();
+    void CloseSocket();
+
+    // 0 after a successful step, else errno or the resolver's error code.
+    int LastError() const { return FLastError; }
+    // Both steps have to be checked: Linux's listen binds an unbound socket by itself.
+    bool Bound() const { return FBound; }
+    bool Listening() const { return FListening; }
+
+private:
+    int FSocket = -1;
+    int FFamily = 0; // 0 any, else AF_INET or AF_INET6 once decided
+    int FLastError = 0;
+    bool FBound = false;
+    bool FListening = false;
+};
+
+// True when both bind and listen succeeded on Address (dotted IPv4, IPv6 or a name) and
+// Port (host order); the socket is closed again before returning.
+bool PortIsOpen(std::uint16_t Port, const std::string& Address);
+
+// Four dot-separated parts of decimal digits, each 0..255.
+bool IsNumericIPv4(const std::string& Text);

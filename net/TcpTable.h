@@ -1,0 +1,85 @@
+#pragma once
+// The machine's IPv4 TCP endpoints with the program that owns each. Every operation
+// reads the table and the process names once and keeps nothing between calls.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One endpoint: six 32-bit fields. Addresses are in network byte order; a port is in
+// network byte order in the low 16 bits (the upper 16 bits are not part of it).
+struct MIB_TCPROW_OWNER_PID {
+    std::uint32_t dwState;      // TTcpState
+    std::uint32_t dwLocalAddr;
+    std::uint32_t dwLocalPort;
+    std::uint32_t dwRemoteAddr;
+    std::uint32_t dwRemotePort;
+    std::uint32_t dwOwningPid;  // 0 when the owner is unknown
+};
+static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24);
+
+// Connection states as the row carries them.
+enum TTcpState : std::uint32_t {
+    TcpStateClosed = 1,
+    TcpStateListen = 2,
+    TcpStateSynSent = 3,
+    TcpStateSynRcvd = 4,
+    TcpStateEstab = 5,
+    TcpStateFinWait1 = 6,
+    TcpStateFinWait2 = 7,
+    TcpStateCloseWait = 8,
+    TcpStateClosing = 9,
+    TcpStateLastAck = 10,
+    TcpStateTimeWait = 11,
+    TcpStateDeleteTcb = 12,
+};
+
+// The names of the processes that own endpoints, taken at one moment.
+struct TProcessSnapshot {
+    bool Readable = false; // false: the process list could not be read at all
+    std::unordered_map<std::uint32_t, std::string> Names; // pid -> program file name
+};
+
+// One read of the table: the rows sorted by local address, local port, remote address,
+// remote port (all compared as numbers), and the snapshot taken with them.
+struct TTcpTable {
+    std::vector<MIB_TCPROW_OWNER_PID> Rows;
+    TProcessSnapshot Snapshot;
+};
+
+// A name text for a row whose owner is not known: the endpoint has no owner (TIME_WAIT),
+// belongs to a process we may not look into, or its process ended meanwhile.
+inline constexpr const char* UnknownOwnerName = "(unknown)";
+// Every row's name when the process list cannot be read.
+inline constexpr const char* UnreadableSnapshotName = "Unknow";
+
+// One row of the All Ports list: Name, LAdd, LPort, RAdd, RPort.
+struct TcpPortRow {
+    std::string Name;
+    std::string LAdd;
+    std::string LPort;
+    std::string RAdd;
+    std::string RPort;
+};
+
+// Fills Table from the system. False (Table empty) when the table cannot be read.
+bool ReadTcpTable(TTcpTable& Table);
+// The same from another proc file system root (a test points it elsewhere).
+bool ReadTcpTable(TTcpTable& Table, const std::string& ProcRoot);
+
+// Sets Name to the program owning Pid: "Unknow" for an unreadable snapshot, else the
+// placeholder UnknownOwnerName when the snapshot has no name for Pid.
+void ProcessNameFromPid(const TProcessSnapshot& Snapshot, std::uint32_t Pid, std::string& Name);
+
+// Field conversions shared by every user of the table.
+std::uint16_t TcpRowPort(std::uint32_t Field);          // host order from the low 16 bits
+std::string TcpRowAddressText(std::uint32_t Address);   // dotted text, first octet first
+
+std::vector<TcpPortRow> ListAllTcpPorts();
+std::vector<TcpPortRow> ListAllTcpPorts(const TTcpTable& Table);
+
+// Program names equal when they differ only in the case of ASCII letters.
+bool SameProgramName(const std::string& A, const std::string& B);
+// "Loc <port> - Rem <port>" CR LF for each endpoint of ProgramName, in table order.
+std::string FindProgramPorts(const std::string& ProgramName);
+std::string FindProgramPorts(const TTcpTable& Table, const std::string& ProgramName);
