@@ -1,0 +1,43 @@
+#include "net/Ping.h"
+
+#include "net/CheckIpValidity.h"
+#include "net/linux/Icmp.h"
+
+#include <chrono>
+#include <cstring>
+
+bool ProbeAddressFromText(const std::string& Text, std::uint32_t& Address)
+{
+    std::uint8_t bytes[4];
+    std::string rest = Text;
+    for (int i = 0; i < 4; ++i) {
+        const std::string field = i < 3 ? SplitFirst(rest, ".") : rest;
+        std::int32_t value = 0;
+        if (!TryStrToInt(field, value))
+            return false;
+        bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xff);
+    }
+    std::memcpy(&Address, bytes, sizeof Address);
+    return true;
+}
+
+bool PingIp(const std::string& Address)
+{
+    constexpr auto timeout = std::chrono::milliseconds(300);
+    TIcmpSocket socket;
+    if (!socket.Open())
+        return false;
+    std::uint32_t destination = 0;
+    if (!ProbeAddressFromText(Address, destination))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    constexpr std::uint16_t sequence = 1;
+    if (socket.SendEcho(destination, sequence, nullptr, 0, TIcmpSendOptions{}) != IpStatus::Success)
+        return false;
+    while (auto answer = socket.Receive(deadline)) {
+        if (answer->Sequence != sequence)
+            continue;
+        return answer->Status == IpStatus::Success && answer->Received <= deadline;
+    }
+    return false;
+}

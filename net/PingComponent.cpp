@@ -1,0 +1,439 @@
+#include "net/PingComponent.h"
+
+#include "net/linux/Icmp.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <mutex>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+constexpr char DefaultPingMsg[] = "Quillo echo request data: 0123456789ABCDEFGHI";
+static_assert(sizeof DefaultPingMsg - 1 == 45, "the request text is 45 characters");
+
+constexpr std::uint16_t LookupCancelled = 10004;
+constexpr std::uint32_t BadDestination = 11018;
+
+std::string DottedText(std::uint32_t Address)
+{
+    std::uint8_t b[4];
+    std::memcpy(b, &Address, 4);
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
+           std::to_string(b[3]);
+}
+
+// Blanks and control characters at both ends.
+std::string TrimControls(const std::string& Text)
+{
+    std::size_t begin = 0, end = Text.size();
+    while (begin < end && static_cast<unsigned char>(Text[begin]) <= 0x20)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(Text[end - 1]) <= 0x20)
+        --end;
+    return Text.substr(begin, end - begin);
+}
+
+// Only after IsIPv4Literal: fields are decimal even with leading zeros.
+std::uint32_t IPv4LiteralValue(const std::string& Text)
+{
+    std::uint8_t b[4] = {0, 0, 0, 0};
+    int field = 0;
+    unsigned value = 0;
+    for (const char c : Text) {
+        if (c == '.') {
+            b[field++] = static_cast<std::uint8_t>(value);
+            value = 0;
+        } else {
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+    }
+    b[3] = static_cast<std::uint8_t>(value);
+    std::uint32_t address;
+    std::memcpy(&address, b, 4);
+    return address;
+}
+
+std::uint16_t LookupErrorCode(int Error)
+{
+    switch (Error) {
+    case EAI_NONAME:
+        return 11001; // host not found
+    case EAI_AGAIN:
+        return 11002; // try again
+    case EAI_NODATA:
+    case EAI_ADDRFAMILY:
+        return 11004; // no address of that kind
+    default:
+        return 11003; // non-recoverable
+    }
+}
+
+} // namespace
+
+std::string IcmpErrorString(std::uint32_t Code)
+{
+    switch (Code) {
+    case 0: return "No error";
+    case 11001: return "Buffer too small";
+    case 11002: return "Destination network unreachable";
+    case 11003: return "Destination host unreachable";
+    case 11004: return "Destination protocol unreachable";
+    case 11005: return "Destination port unreachable";
+    case 11006: return "No resources";
+    case 11007: return "Bad option";
+    case 11008: return "Hardware error";
+    case 11009: return "Packet too big";
+    case 11010: return "Request timed out";
+    case 11011: return "Bad request";
+    case 11012: return "Bad route";
+    case 11013: return "TTL expired in transit";
+    case 11014: return "TTL expired in reassembly";
+    case 11015: return "Parameter problem";
+    case 11016: return "Source quench";
+    case 11017: return "Option too big";
+    case 11018: return "Bad Destination";
+    case 11019: return "Address deleted";
+    case 11020: return "Spec MTU change";
+    case 11021: return "MTU change";
+    case 11022: return "Unload";
+    case 11023: return "Address added";
+    case 11024: return "Media connect";
+    case 11025: return "Media disconnect";
+    case 11026: return "Bind adapter";
+    case 11027: return "Unbind adapter";
+    case 11028: return "Device does not exist";
+    case 11029: return "Duplicate address";
+    case 11030: return "Interface metric change";
+    case 11031: return "Recognfig security filter";
+    case 11032: return "Negotiating IPsec";
+    case 11033: return "Interface WOL capability change";
+    case 11034: return "Duplicate IP address";
+    case 11040: return "Destination unreachable (IPv6)";
+    case 11041: return "Time exceeded (IPv6)";
+    case 11042: return "Bad header (IPv6)";
+    case 11043: return "Unrecognised next header (IPv6)";
+    case 11044: return "ICMP error (IPv6)";
+    case 11045: return "Destination scope mismatch (IPv6)";
+    case 11050: return "General failure";
+    case 11255: return "Pending";
+    default:
+        // Linux has no message table for these codes; errno values get strerror's text.
+        if (Code < 11000)
+            return std::strerror(static_cast<int>(Code));
+        return "Error " + std::to_string(Code);
+    }
+}
+
+bool IsIPv4Literal(const std::string& Text)
+{
+    int dots = 0;
+    int digits = 0;
+    unsigned value = 0;
+    for (const char c : Text) {
+        if (c == '.') {
+            if (digits == 0 || ++dots > 3)
+                return false;
+            digits = 0;
+            value = 0;
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            if (value > 255)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return dots == 3 && digits > 0;
+}
+
+bool IsIPv6Literal(const std::string& Text)
+{
+    in6_addr address{};
+    return inet_pton(AF_INET6, Text.c_str(), &address) == 1;
+}
+
+// ---------------------------------------------------------------------------- TICMP
+
+TICMP::TICMP() : FSocket(std::make_unique<TIcmpSocket>()), FPingMsg(DefaultPingMsg) {}
+
+TICMP::~TICMP() = default;
+
+void TICMP::SetAddress(const std::string& Value)
+{
+    if (Value == FAddress)
+        return;
+    FAddress = Value;
+    FAddrResolved = false;
+}
+
+void TICMP::SetSocketFamily(TSocketFamily Value)
+{
+    if (Value == FSocketFamily)
+        return;
+    FSocketFamily = Value;
+    FAddrResolved = false;
+}
+
+void TICMP::Resolve()
+{
+    const std::string host = TrimControls(FAddress);
+    if (host.empty()) {
+        FLastErrStr = "Blank adreess";
+        return;
+    }
+    FHostName = host;
+    if (FSocketFamily == TSocketFamily::sfIPv6 || FSocketFamily == TSocketFamily::sfAnyIPv6 ||
+        IsIPv6Literal(host)) {
+        FLastErrStr = "IPv6 is not available"; // this component pings IPv4 only
+        return;
+    }
+    if (IsIPv4Literal(host)) {
+        FDestination = IPv4LiteralValue(host);
+        FHostIP = host;
+    } else {
+        // A name: the resolver's first IPv4 address; none marks the address unreadable.
+        FDestination = 0xFFFFFFFFu;
+        FHostIP.clear();
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
+            FDestination = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+            FHostIP = DottedText(FDestination);
+        }
+        if (found)
+            freeaddrinfo(found);
+    }
+    FAddrResolved = true;
+}
+
+int TICMP::Ping()
+{
+    FErrorCode = 0;
+    FLastErrStr.clear();
+    FReply = TIcmpEchoReply{};
+    FReplyStatus = FReplySize = FReplyRTT = 0;
+    FReplyIP.clear();
+
+    if (!FAddrResolved)
+        Resolve();
+    if (!FAddrResolved)
+        return 0;
+
+    int count = 0;
+    bool sent = false;
+    if (!FSocket->Open()) {
+        FLastErrStr = "Unable to get IPv4 ICMP handle";
+        FErrorCode = IpStatus::GeneralFailure;
+    } else if (FDestination == 0xFFFFFFFFu) {
+        FLastErrStr = "Invalid IPv4 host address";
+        FErrorCode = BadDestination;
+    } else {
+        const std::size_t size = static_cast<std::size_t>(std::max(0, FSize));
+        FDataBuf.assign(size, ' ');
+        std::memcpy(FDataBuf.data(), FPingMsg.data(), std::min(size, FPingMsg.size()));
+        if (OnEchoRequest)
+            OnEchoRequest(*this);
+        TIcmpSendOptions options;
+        options.Ttl = FTTL & 0xff;
+        options.Tos = 0;
+        options.Flags = FFlags & 0xff;
+        const std::uint16_t sequence = ++FSequence;
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(std::max(0, FTimeout));
+        FErrorCode = FSocket->SendEcho(FDestination, sequence, FDataBuf.data(), FDataBuf.size(), options);
+        sent = FErrorCode == IpStatus::Success;
+        if (sent) {
+            FErrorCode = IpStatus::RequestTimedOut;
+            // Answers to earlier pings of this socket, and late ones, are passed over.
+            while (auto answer = FSocket->Receive(deadline)) {
+                if (answer->Sequence != sequence || answer->Received > deadline)
+                    continue;
+                FReply.Address = answer->Source;
+                FReply.Status = answer->Status;
+                FReply.RoundTripTime = static_cast<std::uint32_t>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(answer->Received - start).count());
+                FReply.DataSize = static_cast<std::uint16_t>(answer->DataSize);
+                if (answer->Status == IpStatus::Success) {
+                    count = 1;
+                    FErrorCode = 0;
+                } else {
+                    FErrorCode = answer->Status;
+                }
+                break;
+            }
+        }
+    }
+    if (count > 0) {
+        FReplyStatus = FReply.Status;
+        FReplyIP = DottedText(FReply.Address);
+        FReplySize = FReply.DataSize;
+        FReplyRTT = FReply.RoundTripTime;
+    } else {
+        if (FLastErrStr.empty())
+            FLastErrStr = ErrorString();
+        if (OnDisplay)
+            OnDisplay(*this, FLastErrStr);
+    }
+    if (OnEchoReply)
+        OnEchoReply(*this, count);
+    return count;
+}
+
+// ---------------------------------------------------------------------------- TPing
+
+struct TPing::TDnsJob {
+    std::mutex Mutex;
+    bool Finished = false;  // the lookup thread is done
+    bool Abandoned = false; // cancelled, or its TPing is gone: report nothing
+    std::uint16_t Error = 0;
+    std::string Result;
+    TSocketFamily ResultFamily = TSocketFamily::sfIPv4;
+    TPostToOwner Post;
+    TPing* Owner = nullptr; // touched on the owning thread only
+};
+
+TPing::TPing(TPostToOwner Post) : FIcmp(std::make_unique<TICMP>()), FPost(std::move(Post))
+{
+    FIcmp->OnEchoRequest = [this](TICMP& Icmp) {
+        if (OnEchoRequest)
+            OnEchoRequest(*this, Icmp);
+    };
+    FIcmp->OnDisplay = [this](TICMP& Icmp, const std::string& Msg) {
+        if (OnDisplay)
+            OnDisplay(*this, Icmp, Msg);
+    };
+    FIcmp->OnEchoReply = [this](TICMP& Icmp, int Status) {
+        if (OnEchoReply)
+            OnEchoReply(*this, Icmp, Status);
+    };
+}
+
+TPing::~TPing() { CancelDnsLookup(); }
+
+void TPing::DnsLookup(const std::string& HostName)
+{
+    CancelDnsLookup();
+    const bool v4 = IsIPv4Literal(HostName);
+    if (v4 || IsIPv6Literal(HostName)) {
+        FIcmp->SetSocketFamily(v4 ? TSocketFamily::sfIPv4 : TSocketFamily::sfIPv6);
+        FDnsResult = HostName;
+        if (OnDnsLookupDone)
+            OnDnsLookupDone(*this, 0);
+        return;
+    }
+    auto job = std::make_shared<TDnsJob>();
+    job->Owner = this;
+    job->Post = FPost;
+    FDnsJob = job;
+    int family = AF_INET;
+    switch (FIcmp->SocketFamily()) {
+    case TSocketFamily::sfAny: family = AF_UNSPEC; break;
+    case TSocketFamily::sfAnyIPv6:
+    case TSocketFamily::sfIPv6: family = AF_INET6; break;
+    default: break;
+    }
+    // The resolver may block for seconds; a thread of its own does it. The job outlives
+    // this TPing if need be, and an abandoned job reports nothing.
+    std::thread([job, HostName, family] {
+        addrinfo hints{};
+        hints.ai_family = family;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        const int rc = getaddrinfo(HostName.c_str(), nullptr, &hints, &found);
+        std::string result;
+        TSocketFamily resultFamily = TSocketFamily::sfIPv4;
+        if (rc == 0 && found) {
+            char text[INET6_ADDRSTRLEN] = {};
+            if (found->ai_family == AF_INET6) {
+                inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_addr, text,
+                          sizeof text);
+                resultFamily = TSocketFamily::sfIPv6;
+            } else {
+                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text,
+                          sizeof text);
+            }
+            result = text;
+        }
+        if (found)
+            freeaddrinfo(found);
+        std::lock_guard lock(job->Mutex);
+        job->Finished = true;
+        job->Error = rc == 0 ? 0 : LookupErrorCode(rc);
+        job->Result = result;
+        job->ResultFamily = resultFamily;
+        // Posted under the lock: once the owner has abandoned the job, nothing is posted.
+        if (!job->Abandoned && job->Post)
+            job->Post([job] {
+                if (job->Owner)
+                    job->Owner->FinishLookup(job);
+            });
+    }).detach();
+}
+
+void TPing::FinishLookup(const std::shared_ptr<TDnsJob>& Job)
+{
+    if (Job != FDnsJob)
+        return;
+    std::uint16_t error;
+    {
+        std::lock_guard lock(Job->Mutex);
+        Job->Abandoned = true;
+        error = Job->Error;
+        if (error == 0) {
+            FDnsResult = Job->Result;
+            FIcmp->SetSocketFamily(Job->ResultFamily);
+        }
+    }
+    Job->Owner = nullptr;
+    FDnsJob.reset();
+    if (OnDnsLookupDone)
+        OnDnsLookupDone(*this, error);
+}
+
+void TPing::CancelDnsLookup()
+{
+    if (!FDnsJob)
+        return;
+    {
+        std::lock_guard lock(FDnsJob->Mutex);
+        FDnsJob->Abandoned = true;
+    }
+    FDnsJob->Owner = nullptr;
+    FDnsJob.reset();
+    if (OnDnsLookupDone)
+        OnDnsLookupDone(*this, LookupCancelled);
+}
+
+bool TPing::DispatchPending()
+{
+    if (!FDnsJob)
+        return false;
+    bool finished;
+    {
+        std::lock_guard lock(FDnsJob->Mutex);
+        finished = FDnsJob->Finished;
+    }
+    if (!finished)
+        return false;
+    FinishLookup(FDnsJob);
+    return true;
+}
+
+bool TPing::WaitForDnsLookup(std::chrono::milliseconds Limit)
+{
+    const auto end = std::chrono::steady_clock::now() + Limit;
+    while (FDnsJob) {
+        if (DispatchPending())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}

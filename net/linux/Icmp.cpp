@@ -1,0 +1,353 @@
+#include "net/linux/Icmp.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <linux/errqueue.h>
+#include <linux/icmp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int EchoReply = 0;
+constexpr int DestUnreachable = 3;
+constexpr int SourceQuenchType = 4;
+constexpr int EchoRequest = 8;
+constexpr int TimeExceeded = 11;
+constexpr int ParameterProblem = 12;
+
+// Raw sockets see every ICMP message of the host; each socket takes its own identifier
+// so that parallel pingers (threads or processes) do not take each other's replies.
+std::uint16_t NextIdentifier()
+{
+    static std::atomic<std::uint32_t> next{static_cast<std::uint32_t>(std::random_device{}())};
+    return static_cast<std::uint16_t>(next.fetch_add(1) & 0xffff);
+}
+
+std::uint16_t Checksum(const std::uint8_t* Data, std::size_t Size)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < Size; i += 2)
+        sum += static_cast<std::uint32_t>(Data[i] << 8 | Data[i + 1]);
+    if (Size & 1)
+        sum += static_cast<std::uint32_t>(Data[Size - 1] << 8);
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
+}
+
+std::uint16_t Get16(const std::uint8_t* P) { return static_cast<std::uint16_t>(P[0] << 8 | P[1]); }
+
+std::uint32_t ErrnoToStatus(int Error)
+{
+    switch (Error) {
+    case ENETUNREACH:
+        return IpStatus::DestNetUnreachable;
+    case EHOSTUNREACH:
+        return IpStatus::DestHostUnreachable;
+    case EMSGSIZE:
+        return IpStatus::PacketTooBig;
+    case ENOBUFS:
+    case ENOMEM:
+        return IpStatus::NoResources;
+    default:
+        return IpStatus::GeneralFailure;
+    }
+}
+
+// The kernel's receive time of a message, moved onto the steady clock.
+std::chrono::steady_clock::time_point ReceiveTime(msghdr& Msg)
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&Msg); c; c = CMSG_NXTHDR(&Msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            timespec wall{};
+            clock_gettime(CLOCK_REALTIME, &wall);
+            const auto age = std::chrono::seconds(wall.tv_sec - stamp.tv_sec) +
+                             std::chrono::nanoseconds(wall.tv_nsec - stamp.tv_nsec);
+            if (age.count() >= 0)
+                return now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
+        }
+    }
+    return now;
+}
+
+} // namespace
+
+std::uint32_t IcmpErrorToStatus(int Type, int Code)
+{
+    switch (Type) {
+    case DestUnreachable:
+        switch (Code) {
+        case 0:  // network
+        case 6:  // network unknown
+        case 9:  // network administratively prohibited
+        case 11: // network for this type of service
+            return IpStatus::DestNetUnreachable;
+        case 2:
+            return IpStatus::DestProtUnreachable;
+        case 3:
+            return IpStatus::DestPortUnreachable;
+        case 4: // fragmentation needed but "don't fragment" set
+            return IpStatus::PacketTooBig;
+        case 5:
+            return IpStatus::BadRoute;
+        default: // host, host unknown, host or communication prohibited, ...
+            return IpStatus::DestHostUnreachable;
+        }
+    case TimeExceeded:
+        return Code == 1 ? IpStatus::TtlExpiredReassembly : IpStatus::TtlExpiredTransit;
+    case ParameterProblem:
+        return IpStatus::ParamProblem;
+    case SourceQuenchType:
+        return IpStatus::SourceQuench;
+    default:
+        return IpStatus::GeneralFailure;
+    }
+}
+
+TIcmpSocket::~TIcmpSocket()
+{
+    if (FFd >= 0)
+        close(FFd);
+}
+
+bool TIcmpSocket::Open()
+{
+    if (FFd >= 0)
+        return true;
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd >= 0) {
+        FRaw = false;
+        // ICMP errors about our requests arrive on the error queue with their type and code.
+        const int on = 1;
+        setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
+    } else {
+        fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd < 0)
+            return false;
+        FRaw = true;
+        FIdentifier = NextIdentifier();
+        icmp_filter filter{};
+        filter.data = ~((1u << EchoReply) | (1u << DestUnreachable) | (1u << SourceQuenchType) |
+                        (1u << TimeExceeded) | (1u << ParameterProblem));
+        setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    // A range sweep leaves up to 256 replies waiting while the window logs a line.
+    const int buffer = 1 << 20; // bytes
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    FFd = fd;
+    FApplied = TIcmpSendOptions{-1, 0, 0};
+    return true;
+}
+
+bool TIcmpSocket::ApplyOptions(const TIcmpSendOptions& Options)
+{
+    if (Options.Ttl != FApplied.Ttl) {
+        // -1 gives the route's default back.
+        const int ttl = Options.Ttl < 0 ? -1 : Options.Ttl;
+        if (setsockopt(FFd, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0)
+            return false;
+        FApplied.Ttl = Options.Ttl;
+    }
+    if (Options.Tos != FApplied.Tos) {
+        const int tos = Options.Tos & 0xff;
+        if (setsockopt(FFd, SOL_IP, IP_TOS, &tos, sizeof tos) != 0)
+            return false;
+        FApplied.Tos = Options.Tos;
+    }
+    if ((Options.Flags & 0x02) != (FApplied.Flags & 0x02)) {
+        const int mode = (Options.Flags & 0x02) ? IP_PMTUDISC_DO : IP_PMTUDISC_WANT;
+        if (setsockopt(FFd, SOL_IP, IP_MTU_DISCOVER, &mode, sizeof mode) != 0)
+            return false;
+        FApplied.Flags = Options.Flags;
+    }
+    return true;
+}
+
+std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
+                                    std::size_t Size, const TIcmpSendOptions& Options)
+{
+    if (FFd < 0)
+        return IpStatus::GeneralFailure;
+    if (Size > 65507 - 8)
+        return IpStatus::PacketTooBig;
+    if (!ApplyOptions(Options))
+        return IpStatus::GeneralFailure;
+    std::vector<std::uint8_t> packet(8 + Size, 0);
+    packet[0] = EchoRequest;
+    packet[4] = static_cast<std::uint8_t>(FIdentifier >> 8);
+    packet[5] = static_cast<std::uint8_t>(FIdentifier & 0xff);
+    packet[6] = static_cast<std::uint8_t>(Sequence >> 8);
+    packet[7] = static_cast<std::uint8_t>(Sequence & 0xff);
+    if (Size)
+        std::memcpy(packet.data() + 8, Data, Size);
+    if (FRaw) { // the kernel fills in identifier and checksum on datagram sockets
+        const std::uint16_t sum = Checksum(packet.data(), packet.size());
+        packet[2] = static_cast<std::uint8_t>(sum >> 8);
+        packet[3] = static_cast<std::uint8_t>(sum & 0xff);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = Destination;
+    // A datagram socket reports an earlier request's ICMP error on its next send once;
+    // a second failure is this request's own.
+    int staleErrorRetries = FRaw ? 0 : 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (sendto(FFd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0)
+            return IpStatus::Success;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == ENOBUFS || error == EAGAIN) { // device queue full: wait briefly, bounded
+            pollfd p{FFd, POLLOUT, 0};
+            poll(&p, 1, 2);
+            continue;
+        }
+        if ((error == EHOSTUNREACH || error == ENETUNREACH || error == ECONNREFUSED) && staleErrorRetries-- > 0)
+            continue;
+        return ErrnoToStatus(error);
+    }
+    return IpStatus::NoResources;
+}
+
+std::optional<TIcmpAnswer> TIcmpSocket::ReadError()
+{
+    // Bounded: the error queue is drained at most this far per call.
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t data[576];
+        alignas(cmsghdr) char control[512];
+        sockaddr_in name{};
+        iovec io{data, sizeof data};
+        msghdr msg{};
+        msg.msg_name = &name;
+        msg.msg_namelen = sizeof name;
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(FFd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+        if (n < 0)
+            return std::nullopt;
+        // The payload is our own echo request's header: type, code, checksum, id, sequence.
+        if (n < 8 || data[0] != EchoRequest)
+            continue;
+        TIcmpAnswer answer;
+        answer.Sequence = Get16(data + 6);
+        answer.Status = IpStatus::GeneralFailure;
+        answer.Received = ReceiveTime(msg);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR)
+                continue;
+            sock_extended_err err{};
+            std::memcpy(&err, CMSG_DATA(c), sizeof err);
+            if (err.ee_origin == SO_EE_ORIGIN_ICMP) {
+                answer.Status = IcmpErrorToStatus(err.ee_type, err.ee_code);
+                sockaddr_in offender{};
+                std::memcpy(&offender, reinterpret_cast<const char*>(CMSG_DATA(c)) + sizeof err, sizeof offender);
+                answer.Source = offender.sin_addr.s_addr;
+            } else {
+                answer.Status = ErrnoToStatus(static_cast<int>(err.ee_errno));
+            }
+        }
+        return answer;
+    }
+    return std::nullopt;
+}
+
+std::optional<TIcmpAnswer> TIcmpSocket::ReadOne()
+{
+    for (int i = 0; i < 1024; ++i) {
+        if (!FRaw)
+            if (auto error = ReadError())
+                return error;
+        std::uint8_t buf[2048];
+        alignas(cmsghdr) char control[256];
+        sockaddr_in from{};
+        iovec io{buf, sizeof buf};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(FFd, &msg, MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return FRaw ? std::nullopt : ReadError();
+            continue; // EINTR, or a datagram socket's pending error: its details are queued
+        }
+        const std::size_t n = static_cast<std::size_t>(got);
+        const std::uint8_t* icmp = buf;
+        std::size_t icmpSize = n;
+        if (FRaw) {
+            if (n < 20)
+                continue;
+            const std::size_t ihl = (buf[0] & 0x0f) * 4u;
+            if (ihl < 20 || n < ihl + 8)
+                continue;
+            icmp = buf + ihl;
+            icmpSize = n - ihl;
+        } else if (n < 8) {
+            continue;
+        }
+        TIcmpAnswer answer;
+        answer.Source = from.sin_addr.s_addr;
+        answer.Received = ReceiveTime(msg);
+        const int type = icmp[0];
+        if (type == EchoReply) {
+            if (FRaw && Get16(icmp + 4) != FIdentifier)
+                continue;
+            answer.Sequence = Get16(icmp + 6);
+            answer.Status = IpStatus::Success;
+            answer.DataSize = static_cast<std::uint32_t>(icmpSize - 8);
+            return answer;
+        }
+        // Only raw sockets read errors here: the offending request follows the header.
+        if (!FRaw || icmpSize < 8 + 20)
+            continue;
+        const std::uint8_t* inner = icmp + 8;
+        const std::size_t innerIhl = (inner[0] & 0x0f) * 4u;
+        if (inner[9] != IPPROTO_ICMP || innerIhl < 20 || icmpSize < 8 + innerIhl + 8)
+            continue;
+        const std::uint8_t* request = inner + innerIhl;
+        if (request[0] != EchoRequest || Get16(request + 4) != FIdentifier)
+            continue;
+        answer.Sequence = Get16(request + 6);
+        answer.Status = IcmpErrorToStatus(type, icmp[1]);
+        return answer;
+    }
+    return std::nullopt;
+}
+
+std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_point Deadline)
+{
+    if (FFd < 0)
+        return std::nullopt;
+    for (;;) {
+        // What is already waiting is read even when the deadline has passed: the caller
+        // judges by the kernel's receive time.
+        if (auto answer = ReadOne())
+            return answer;
+        const auto left = Deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return std::nullopt;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        pollfd p{FFd, POLLIN | POLLERR, 0};
+        ppoll(&p, 1, &wait, nullptr);
+    }
+}
