@@ -1,0 +1,154 @@
+#include "LocalHttpsServer.h"
+#include "net/PublicAddress.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Every fetch here goes to the local server on 127.0.0.1, trusted through its own CA.
+class PublicAddressFetch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Server = std::make_unique<TLocalHttpsServer>(); }
+    static void TearDownTestSuite() { Server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server->Ready()) << Server->StartError();
+        setenv("QUILLO_CA_FILE", Server->CaFile().c_str(), 1);
+        unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
+    }
+
+    static std::unique_ptr<TLocalHttpsServer> Server;
+};
+
+std::unique_ptr<TLocalHttpsServer> PublicAddressFetch::Server;
+
+// The request carries the request line and exactly three headers, in this order; the
+// host name goes out as the TLS server name.
+TEST_F(PublicAddressFetch, SendsExactlyTheRequestLineAndThreeHeaders)
+{
+    EXPECT_EQ(GetPublicAddress(Server->Url("ok", "localhost")), "1.2.3.4\n");
+    const auto requests = Server->Requests("ok");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), "GET / HTTP/1.1\r\n"
+                           "Host: localhost:" + std::to_string(Server->Port("ok")) + "\r\n"
+                           "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                           "User-Agent: Mozilla/4.0 (compatible; Quillo)\r\n"
+                           "\r\n");
+    const auto names = Server->ServerNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "localhost");
+}
+
+// A 2xx body comes back as sent, line break included; other answers are failures; a
+// declared 8-bit character set is read into UTF-8.
+TEST_F(PublicAddressFetch, AnswersByStatusAndCharacterSet)
+{
+    EXPECT_EQ(GetPublicAddress(Server->Url("ok")), "1.2.3.4\n");
+    EXPECT_EQ(GetPublicAddress(Server->Url("notfound")), "error");
+    EXPECT_EQ(GetPublicAddress(Server->Url("latin1")), "caf\xC3\xA9 \xC3\xBF\n");
+}
+
+// Without the test CA the server's certificate has no trusted issuer; with a CA file that
+// does not exist nothing can be trusted either.
+TEST_F(PublicAddressFetch, RejectsACertificateWithoutItsAuthority)
+{
+    const auto before = Server->Requests("ok").size();
+    unsetenv("QUILLO_CA_FILE");
+    EXPECT_EQ(GetPublicAddress(Server->Url("ok")), "error");
+    setenv("QUILLO_CA_FILE", "/nonexistent/quillo-ca.pem", 1);
+    EXPECT_EQ(GetPublicAddress(Server->Url("ok")), "error");
+    EXPECT_EQ(Server->Requests("ok").size(), before) << "a request went out over an untrusted connection";
+}
+
+// Nine redirects are followed to the answer; the tenth redirect response ends the call
+// with an empty result.
+TEST_F(PublicAddressFetch, FollowsNineRedirectsAndStopsAtTheTenth)
+{
+    const auto before9 = Server->Requests("redirect9").size();
+    const auto before10 = Server->Requests("redirect10").size();
+    EXPECT_EQ(GetPublicAddress(Server->Url("redirect9")), "end of chain\n");
+    EXPECT_EQ(Server->Requests("redirect9").size() - before9, 10u);
+    EXPECT_EQ(GetPublicAddress(Server->Url("redirect10")), "");
+    const auto requests = Server->Requests("redirect10");
+    ASSERT_EQ(requests.size() - before10, 10u);
+    EXPECT_EQ(requests.back().substr(0, 20), "GET /r/9 HTTP/1.1\r\nH");
+}
+
+// A cookie set by a redirect goes back on the next request of the same call, and is
+// forgotten when the call ends.
+TEST_F(PublicAddressFetch, ReplaysACookieWithinOneCallOnly)
+{
+    const auto before = Server->Requests("cookie").size();
+    EXPECT_EQ(GetPublicAddress(Server->Url("cookie")), "5.6.7.8\n");
+    EXPECT_EQ(GetPublicAddress(Server->Url("cookie")), "5.6.7.8\n");
+    const auto requests = Server->Requests("cookie");
+    ASSERT_EQ(requests.size() - before, 4u);
+    for (std::size_t call = 0; call < 2; ++call) {
+        const auto& first = requests[before + 2 * call];
+        const auto& second = requests[before + 2 * call + 1];
+        EXPECT_EQ(first.find("Cookie:"), std::string::npos) << first;
+        EXPECT_EQ(second.substr(0, 20), "GET /next HTTP/1.1\r\n");
+        EXPECT_NE(second.find("\r\nCookie: quillo=crumb\r\n"), std::string::npos) << second;
+        // The three headers keep their order around the cookie.
+        EXPECT_LT(second.find("\r\nHost: "), second.find("\r\nAccept: "));
+        EXPECT_LT(second.find("\r\nAccept: "), second.find("\r\nUser-Agent: "));
+    }
+}
+
+// Nothing listens, or the URL is no URL at all: "error", quickly.
+TEST_F(PublicAddressFetch, FailsWithoutAServer)
+{
+    // Nothing listens on port 1 of the loopback address: the connection is refused.
+    EXPECT_EQ(GetPublicAddress("https://127.0.0.1:1"), "error");
+    EXPECT_EQ(GetPublicAddress(""), "error");
+    EXPECT_EQ(GetPublicAddress("not a url"), "error");
+    EXPECT_EQ(GetPublicAddress("file:///etc/hostname"), "error");
+}
+
+// Silence ends the call about 3 s after the last byte: a server that never answers,
+// one that stalls the TLS handshake, and one that stops halfway through the body. Gaps
+// shorter than that are waited out, however long the whole answer takes. The four run
+// side by side to keep the test short.
+TEST_F(PublicAddressFetch, SilenceOfThreeSecondsEndsTheCall)
+{
+    using TClock = std::chrono::steady_clock;
+    struct TOutcome {
+        std::string Result;
+        double Seconds;
+    };
+    auto fetch = [](std::string Url) {
+        const auto start = TClock::now();
+        std::string result = GetPublicAddress(Url);
+        return TOutcome{result, std::chrono::duration<double>(TClock::now() - start).count()};
+    };
+    auto silent = std::async(std::launch::async, fetch, Server->Url("silent"));
+    auto handshake = std::async(std::launch::async, fetch, Server->Url("handshake"));
+    auto burst = std::async(std::launch::async, fetch, Server->Url("burst"));
+    auto trickle = std::async(std::launch::async, fetch, Server->Url("trickle"));
+
+    for (auto* outcome : {&silent, &handshake, &burst}) {
+        const TOutcome o = outcome->get();
+        EXPECT_EQ(o.Result, "error");
+        EXPECT_GT(o.Seconds, 2.5);
+        EXPECT_LT(o.Seconds, 10.0);
+        std::printf("silence ended the call after %.2f s\n", o.Seconds);
+    }
+    const TOutcome slow = trickle.get();
+    EXPECT_EQ(slow.Result, "1.2.3.4\n");
+    EXPECT_GT(slow.Seconds, 3.5);
+}
+
+TEST(PublicAddressUrl, EnvironmentOverridesTheBuiltInService)
+{
+    unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
+    const std::string builtIn = PublicAddressUrl();
+    EXPECT_EQ(builtIn.rfind("https://", 0), 0u) << builtIn;
+    setenv("QUILLO_PUBLIC_ADDRESS_URL", "https://127.0.0.1:8443", 1);
+    EXPECT_EQ(PublicAddressUrl(), "https://127.0.0.1:8443");
+    setenv("QUILLO_PUBLIC_ADDRESS_URL", "", 1);
+    EXPECT_EQ(PublicAddressUrl(), builtIn);
+    unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
+}

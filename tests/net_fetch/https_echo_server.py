@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""A local HTTPS server for the public address fetch tests.
+
+It makes a throw-away certificate authority and a server certificate for 127.0.0.1 and
+localhost, then listens on 127.0.0.1 only, one port per behaviour. It prints
+"ca PATH", "port MODE NUMBER" lines and "ready", records every request it receives
+(raw bytes, NUL-separated) in DIR/requests-MODE, and the TLS server names asked
+for in DIR/sni, one a line. It ends when its standard input closes.
+"""
+import os
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HOLD_SECONDS = 30  # a silent connection is dropped after this, whatever the client does
+
+
+def make_certificates(folder):
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+            "-subj", "/CN=Quillo Test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", *curve, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost")
+    with open(os.path.join(folder, "server.ext"), "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                  "basicConstraints=CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature\n"
+                  "extendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+            "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+
+
+def response(status, body, headers=()):
+    reason = {200: "OK", 302: "Found", 404: "Not Found"}[status]
+    lines = ["HTTP/1.1 %d %s" % (status, reason), "Content-Length: %d" % len(body), *headers]
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body
+
+
+def redirect_chain(length):
+    """'/' and /r/1 .. /r/(length-1) redirect one step on; /r/length answers."""
+    def answer(path):
+        step = 0 if path == "/" else int(path.rsplit("/", 1)[1])
+        if step < length:
+            return [response(302, b"moved\n", ["Location: /r/%d" % (step + 1)])]
+        return [response(200, b"end of chain\n", ["Content-Type: text/plain"])]
+    return answer
+
+
+def cookie(path):
+    if path == "/":
+        return [response(302, b"", ["Set-Cookie: quillo=crumb; Path=/", "Location: /next"])]
+    return [response(200, b"5.6.7.8\n", ["Content-Type: text/plain"])]
+
+
+def burst(path):
+    # Headers and part of the body, then nothing more.
+    head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 64\r\n\r\n"
+    return [head + b"1.2.3.", None]
+
+
+def trickle(path):
+    # Gaps shorter than the read time-out: the whole answer arrives, late.
+    head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\n"
+    return [head + b"1.2", 2.0, b".3.", 2.0, b"4\n"]
+
+
+MODES = {
+    "ok": lambda path: [response(200, b"1.2.3.4\n", ["Content-Type: text/plain"])],
+    "notfound": lambda path: [response(404, b"1.2.3.4\n", ["Content-Type: text/plain"])],
+    "latin1": lambda path: [response(200, b"caf\xe9 \xff\n", ["Content-Type: text/plain; charset=ISO-8859-1"])],
+    "redirect9": redirect_chain(9),
+    "redirect10": redirect_chain(10),
+    "cookie": cookie,
+    "silent": lambda path: [None],
+    "burst": burst,
+    "trickle": trickle,
+    "handshake": None,  # accepts the connection and never starts TLS
+}
+
+
+def read_request(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+    return data
+
+
+def hold(conn):
+    conn.settimeout(HOLD_SECONDS)
+    try:
+        while conn.recv(4096):
+            pass
+    except OSError:
+        pass
+
+
+def serve_connection(raw, mode, context, folder, lock):
+    try:
+        if MODES[mode] is None:
+            hold(raw)
+            return
+        raw.settimeout(HOLD_SECONDS)
+        conn = context.wrap_socket(raw, server_side=True)
+        while True:
+            request = read_request(conn)
+            if request is None:
+                return
+            with lock:
+                with open(os.path.join(folder, "requests-" + mode), "ab") as log:
+                    log.write(request + b"\0")
+            path = request.split(b" ", 2)[1].decode("latin-1")
+            for part in MODES[mode](path):
+                if part is None:
+                    hold(conn)
+                    return
+                if isinstance(part, float):
+                    time.sleep(part)
+                else:
+                    conn.sendall(part)
+    except (OSError, ssl.SSLError):
+        pass
+    finally:
+        raw.close()
+
+
+def accept_loop(listener, mode, context, folder, lock):
+    while True:
+        raw, _ = listener.accept()
+        threading.Thread(target=serve_connection, args=(raw, mode, context, folder, lock), daemon=True).start()
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="quillo-https-")
+    try:
+        make_certificates(folder)
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+        lock = threading.Lock()
+
+        def note_server_name(sock, name, ctx):
+            with lock:
+                with open(os.path.join(folder, "sni"), "a") as log:
+                    log.write("%s\n" % (name or ""))
+        context.sni_callback = note_server_name
+
+        print("dir " + folder)
+        print("ca " + os.path.join(folder, "ca.pem"))
+        for mode in MODES:
+            listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(16)
+            print("port %s %d" % (mode, listener.getsockname()[1]))
+            threading.Thread(target=accept_loop, args=(listener, mode, context, folder, lock), daemon=True).start()
+        print("ready", flush=True)
+        sys.stdin.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
