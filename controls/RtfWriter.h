@@ -1,0 +1,16 @@
+#pragma once
+// Writes a log as RTF: the text, the pane's font, every character's colour, weight and
+// style, every paragraph's alignment and tab stops. Plain 7-bit output: characters
+// beyond ASCII go as Windows-1252 escapes, or as Unicode escapes with a "?" fallback.
+#include "controls/LogSource.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TRtfWriter {
+public:
+    static QByteArray Write(const TLogSource& Log);
+    // Through a temporary file renamed into place; on failure Error (when given) is
+    // `Cannot create file "<name>". <reason>`. The name's extension plays no part.
+    static bool SaveToFile(const TLogSource& Log, const QString& FileName, QString* Error = nullptr);
+};
