@@ -1,0 +1,72 @@
+#include "LoopbackSockets.h"
+#include "net/CheckPort.h"
+
+#include <gtest/gtest.h>
+
+// Every probe binds locally and sends nothing. Names are chosen so the resolver refuses them
+// without asking a name server (a label longer than 63 characters).
+TEST(CheckPort, PortIsOpenCases)
+{
+    TLoopbackSockets sockets;
+    const std::uint16_t held = TLoopbackSockets::LocalPort(sockets.Listen("0.0.0.0"));
+    const std::uint16_t heldOnLoopback = TLoopbackSockets::LocalPort(sockets.Listen("127.0.0.1"));
+    const int connectedListener = sockets.Listen("127.0.0.1");
+    const std::uint16_t connectedClient = TLoopbackSockets::LocalPort(sockets.Connect(connectedListener).first);
+    const std::uint16_t onlyOn2 = TLoopbackSockets::LocalPort(sockets.Listen("127.0.0.2"));
+    const std::uint16_t free = TLoopbackSockets::FreePort();
+    const std::string tooLongLabel = std::string(70, 'q') + ".invalid";
+
+    struct TCase {
+        const char* What;
+        std::uint16_t Port;
+        std::string Address;
+        bool Open;
+    };
+    const TCase cases[] = {
+        {"free port on loopback", free, "127.0.0.1", true},
+        {"free port on all addresses", free, "0.0.0.0", true},
+        {"held on all addresses, probed on loopback", held, "127.0.0.1", false},
+        {"held on all addresses, probed on all", held, "0.0.0.0", false},
+        {"held on loopback", heldOnLoopback, "127.0.0.1", false},
+        {"held on loopback, probed on all", heldOnLoopback, "0.0.0.0", false},
+        {"local end of a connection", connectedClient, "127.0.0.1", false},
+        {"held only on 127.0.0.2, probed on 127.0.0.1", onlyOn2, "127.0.0.1", true},
+        {"port 0 on all addresses: no socket is made", 0, "0.0.0.0", false},
+        {"port 0 on loopback: the system picks a port", 0, "127.0.0.1", true},
+        {"address not on this machine", free, "192.0.2.1", false},
+        {"name that does not resolve", free, tooLongLabel, false},
+        {"empty address", free, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortIsOpen(c.Port, c.Address), c.Open) << c.What;
+}
+
+// Both steps count: port 0 on the wildcard makes no socket, so neither bind nor listen
+// happen, although Linux would let listen bind an unbound socket by itself.
+TEST(CheckPort, SocketStepsForWildcardPortZero)
+{
+    TBlockingTcpSocket socket;
+    socket.Bind("0.0.0.0", "0");
+    EXPECT_EQ(socket.LastError(), 0);
+    EXPECT_FALSE(socket.Bound());
+    socket.Listen();
+    EXPECT_NE(socket.LastError(), 0);
+    EXPECT_FALSE(socket.Listening());
+
+    TBlockingTcpSocket other;
+    other.Bind("192.0.2.1", "80");
+    EXPECT_EQ(other.LastError(), EADDRNOTAVAIL);
+    other.Listen(); // Linux listens on an auto-bound port here; the probe still says no
+    EXPECT_TRUE(other.Listening());
+    EXPECT_FALSE(other.Bound());
+    other.CloseSocket();
+    EXPECT_FALSE(PortIsOpen(80, "192.0.2.1"));
+}
+
+TEST(CheckPort, NumericIPv4Text)
+{
+    for (const char* yes : {"0.0.0.0", "127.0.0.1", "255.255.255.255", "010.1.1.1"})
+        EXPECT_TRUE(IsNumericIPv4(yes)) << yes;
+    for (const char* no : {"1.2.3.256", "1.2.3", "1.2.3.4.5", "1..2.3", "a.b.c.d", "", "1.2.3.4 ", "::1"})
+        EXPECT_FALSE(IsNumericIPv4(no)) << no;
+}

@@ -1,0 +1,301 @@
+#include "LoopbackSockets.h"
+#include "net/TcpTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+std::string OwnProgramName()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+}
+
+std::vector<MIB_TCPROW_OWNER_PID> RowsWithLocalPort(const TTcpTable& Table, std::uint16_t Port)
+{
+    std::vector<MIB_TCPROW_OWNER_PID> rows;
+    for (const auto& r : Table.Rows)
+        if (TcpRowPort(r.dwLocalPort) == Port)
+            rows.push_back(r);
+    return rows;
+}
+
+// The PortHolder child ("SkyPe.exe"): holds a listener and two connections to it until
+// its standard input closes.
+class TPortHolderChild {
+public:
+    TPortHolderChild()
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char* argv[] = {const_cast<char*>(PORT_HOLDER_PATH), nullptr};
+        if (posix_spawn(&FPid, PORT_HOLDER_PATH, &actions, nullptr, argv, environ) != 0)
+            throw std::runtime_error("spawn");
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        FStdin = in[1];
+        FILE* f = ::fdopen(out[0], "r");
+        unsigned a = 0, b = 0, c = 0;
+        if (std::fscanf(f, "%u %u %u", &a, &b, &c) != 3)
+            throw std::runtime_error("PortHolder said nothing");
+        std::fclose(f);
+        ListenPort = static_cast<std::uint16_t>(a);
+        ClientPorts = {static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)};
+    }
+    ~TPortHolderChild()
+    {
+        ::close(FStdin); // the child ends when its input does
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+    }
+    pid_t Pid() const { return FPid; }
+    std::uint16_t ListenPort = 0;
+    std::vector<std::uint16_t> ClientPorts;
+
+private:
+    pid_t FPid = -1;
+    int FStdin = -1;
+};
+
+} // namespace
+
+// A listener and two accepted connections of this process: three rows on the listening
+// port, owned by this process, with the right addresses and ports, sorted by remote port.
+TEST(TcpTable, OwnListenerAndAcceptedConnectionsAreThreeRows)
+{
+    TLoopbackSockets sockets;
+    const int listener = sockets.Listen();
+    const std::uint16_t port = TLoopbackSockets::LocalPort(listener);
+    std::vector<std::uint16_t> clientPorts;
+    for (int i = 0; i < 2; ++i)
+        clientPorts.push_back(TLoopbackSockets::LocalPort(sockets.Connect(listener).first));
+    std::sort(clientPorts.begin(), clientPorts.end());
+
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table));
+    const auto rows = RowsWithLocalPort(table, port);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(rows[0].dwState, TcpStateListen);
+    EXPECT_EQ(rows[0].dwRemoteAddr, 0u);
+    EXPECT_EQ(TcpRowPort(rows[0].dwRemotePort), 0);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(rows[i].dwState, TcpStateEstab);
+        EXPECT_EQ(rows[i].dwRemoteAddr, loopback);
+        EXPECT_EQ(TcpRowPort(rows[i].dwRemotePort), clientPorts[i - 1]);
+    }
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.dwLocalAddr, loopback);
+        EXPECT_EQ(r.dwOwningPid, static_cast<std::uint32_t>(::getpid()));
+    }
+    // The client ends are rows of this process too.
+    for (auto c : clientPorts) {
+        const auto client = RowsWithLocalPort(table, c);
+        ASSERT_EQ(client.size(), 1u);
+        EXPECT_EQ(TcpRowPort(client[0].dwRemotePort), port);
+    }
+
+    // The whole table comes sorted by local address, local port, remote address, remote port.
+    auto key = [](const MIB_TCPROW_OWNER_PID& r) {
+        return std::make_tuple(ntohl(r.dwLocalAddr), TcpRowPort(r.dwLocalPort), ntohl(r.dwRemoteAddr),
+                               TcpRowPort(r.dwRemotePort));
+    };
+    EXPECT_TRUE(std::is_sorted(table.Rows.begin(), table.Rows.end(),
+                               [&](const auto& a, const auto& b) { return key(a) < key(b); }));
+
+    // The list rows of the same endpoints, as texts.
+    std::vector<TcpPortRow> listed;
+    for (const auto& r : ListAllTcpPorts())
+        if (r.LPort == std::to_string(port))
+            listed.push_back(r);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].Name, OwnProgramName());
+    EXPECT_EQ(listed[0].LAdd, "127.0.0.1");
+    EXPECT_EQ(listed[0].RAdd, "0.0.0.0");
+    EXPECT_EQ(listed[0].RPort, "0");
+    EXPECT_EQ(listed[2].Name, OwnProgramName());
+    EXPECT_EQ(listed[2].RAdd, "127.0.0.1");
+    EXPECT_EQ(listed[2].RPort, std::to_string(clientPorts[1]));
+}
+
+// A TIME_WAIT row has no owner: it takes the placeholder, never the name of the row before.
+TEST(TcpTable, RowWithoutOwnerTakesThePlaceholder)
+{
+    TLoopbackSockets sockets;
+    const int listener = sockets.Listen();
+    const auto [client, accepted] = sockets.Connect(listener);
+    const std::uint16_t clientPort = TLoopbackSockets::LocalPort(client);
+    sockets.Close(client); // the end that closes first waits in TIME_WAIT
+    sockets.Close(accepted);
+
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table));
+    const auto rows = RowsWithLocalPort(table, clientPort);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].dwState, TcpStateTimeWait);
+    EXPECT_EQ(rows[0].dwOwningPid, 0u);
+
+    bool seen = false;
+    for (const auto& r : ListAllTcpPorts(table))
+        if (r.LPort == std::to_string(clientPort)) {
+            EXPECT_EQ(r.Name, UnknownOwnerName);
+            seen = true;
+        }
+    EXPECT_TRUE(seen);
+}
+
+// Another process's endpoints under its executable's name: Find matches any ASCII case
+// mix and lists every endpoint in table order, each line ending CR LF.
+TEST(TcpTable, FindProgramPortsOfAChildProgram)
+{
+    TPortHolderChild child;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> endpoints = {
+        {child.ListenPort, 0},
+        {child.ListenPort, child.ClientPorts[0]},
+        {child.ListenPort, child.ClientPorts[1]},
+        {child.ClientPorts[0], child.ListenPort},
+        {child.ClientPorts[1], child.ListenPort}};
+    std::sort(endpoints.begin(), endpoints.end());
+    std::string expected;
+    for (const auto& [loc, rem] : endpoints)
+        expected += "Loc " + std::to_string(loc) + " - Rem " + std::to_string(rem) + "\r\n";
+
+    for (const char* name : {"SkyPe.exe", "skype.exe", "SKYPE.EXE", "sKyPe.ExE"})
+        EXPECT_EQ(FindProgramPorts(name), expected) << name;
+    for (const char* name : {"SkyPe", "SkyPe.exe ", "", "Skуpe.exe" /* Cyrillic u */})
+        EXPECT_EQ(FindProgramPorts(name), "") << name;
+
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table));
+    for (const auto& r : RowsWithLocalPort(table, child.ListenPort))
+        EXPECT_EQ(r.dwOwningPid, static_cast<std::uint32_t>(child.Pid()));
+}
+
+TEST(TcpTable, SameProgramNameFoldsOnlyAsciiLetters)
+{
+    struct TCase {
+        const char* A;
+        const char* B;
+        bool Same;
+    };
+    const TCase cases[] = {
+        {"SkyPe.exe", "skype.exe", true}, {"SkyPe.exe", "SKYPE.EXE", true}, {"", "", true},
+        {"", "a", false},                 {"a", "", false},                 {"Ärger", "ärger", false},
+        {"Ärger", "Ärger", true},         {"a[", "A{", false} /* [ and { differ by 32 too */,
+        {"x@", "X`", false},              {"abc", "abcd", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameProgramName(c.A, c.B), c.Same) << c.A << " / " << c.B;
+}
+
+TEST(TcpTable, FieldConversions)
+{
+    // Port 80 is stored with the bytes 0x00 0x50 first; the upper half is not part of it.
+    const unsigned char bytes[4] = {0x00, 0x50, 0xAB, 0xCD};
+    std::uint32_t field;
+    std::memcpy(&field, bytes, 4);
+    EXPECT_EQ(TcpRowPort(field), 80);
+    const unsigned char addr[4] = {192, 168, 0, 10};
+    std::memcpy(&field, addr, 4);
+    EXPECT_EQ(TcpRowAddressText(field), "192.168.0.10");
+    EXPECT_EQ(TcpRowAddressText(0), "0.0.0.0");
+    EXPECT_EQ(TcpRowAddressText(htonl(INADDR_LOOPBACK)), "127.0.0.1");
+}
+
+// A small proc tree: the table file, a process whose socket link names an inode, and a
+// second process sharing it (after a fork). Rows come sorted, owners resolved, the name
+// falls back to comm when there is no exe link.
+class TFakeProc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Root = std::filesystem::temp_directory_path() / ("quillo-proc-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(Root);
+        std::filesystem::create_directories(Root / "net");
+    }
+    void TearDown() override { std::filesystem::remove_all(Root); }
+    void WriteTable(const std::string& Rows)
+    {
+        std::ofstream(Root / "net" / "tcp")
+            << "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+            << Rows;
+    }
+    void AddProcess(int Pid, const std::string& Comm, std::vector<std::uint64_t> Inodes)
+    {
+        auto dir = Root / std::to_string(Pid);
+        std::filesystem::create_directories(dir / "fd");
+        std::ofstream(dir / "comm") << Comm << "\n";
+        int fd = 3;
+        for (auto inode : Inodes)
+            std::filesystem::create_symlink("socket:[" + std::to_string(inode) + "]", dir / "fd" / std::to_string(fd++));
+        std::filesystem::create_symlink("/dev/null", dir / "fd" / "0");
+    }
+    std::filesystem::path Root;
+};
+
+TEST_F(TFakeProc, RowsSortedOwnersAndNamesResolved)
+{
+    WriteTable("   0: 0100007F:1F90 0200007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 555 1 0 20 4 30 10 -1\n"
+               "   1: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 777 1 0 100 0 0 10 0\n"
+               "   2: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 556 1 0 100 0 0 10 0\n"
+               "   3: 0100007F:D431 0100007F:1F90 06 00000000:00000000 03:00001234 00000000     0        0 0 3 0\n");
+    AddProcess(4242, "SkyPe.exe", {555, 556});
+    AddProcess(4300, "forked", {555});
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table, Root.string()));
+    const auto rows = ListAllTcpPorts(table);
+    ASSERT_EQ(rows.size(), 4u);
+    auto text = [](const TcpPortRow& r) { return r.Name + "|" + r.LAdd + ":" + r.LPort + "|" + r.RAdd + ":" + r.RPort; };
+    EXPECT_EQ(text(rows[0]), "(unknown)|0.0.0.0:22|0.0.0.0:0");
+    EXPECT_EQ(text(rows[1]), "SkyPe.exe|127.0.0.1:8080|0.0.0.0:0");
+    EXPECT_EQ(text(rows[2]), "SkyPe.exe|127.0.0.1:8080|127.0.0.2:50000");
+    EXPECT_EQ(text(rows[3]), "(unknown)|127.0.0.1:54321|127.0.0.1:8080");
+    EXPECT_EQ(table.Rows[3].dwState, TcpStateTimeWait);
+    EXPECT_EQ(table.Rows[2].dwOwningPid, 4242u);
+    EXPECT_EQ(FindProgramPorts(table, "skype.EXE"), "Loc 8080 - Rem 0\r\nLoc 8080 - Rem 50000\r\n");
+}
+
+TEST_F(TFakeProc, UnreadableOrEmptyTable)
+{
+    TTcpTable table;
+    EXPECT_FALSE(ReadTcpTable(table, (Root / "missing").string()));
+    EXPECT_TRUE(table.Rows.empty());
+
+    WriteTable("   0: garbage\n   1: 0100007F:XYZW 00000000:0000 0A 0 0 0 0 0 0 12\n");
+    EXPECT_FALSE(ReadTcpTable(table, Root.string()));
+    EXPECT_TRUE(table.Rows.empty());
+
+    WriteTable("");
+    ASSERT_TRUE(ReadTcpTable(table, Root.string()));
+    EXPECT_TRUE(table.Rows.empty());
+    EXPECT_TRUE(ListAllTcpPorts(table).empty());
+    EXPECT_EQ(FindProgramPorts(table, ""), "");
+}
+
+// A process list that cannot be read names every row "Unknow".
+TEST(TcpTable, UnreadableSnapshotNamesEveryRowUnknow)
+{
+    TProcessSnapshot snapshot; // not readable
+    std::string name = "previous";
+    ProcessNameFromPid(snapshot, static_cast<std::uint32_t>(::getpid()), name);
+    EXPECT_EQ(name, "Unknow");
+    TTcpTable table;
+    table.Rows.push_back({TcpStateListen, 0, htons(80), 0, 0, 1});
+    EXPECT_EQ(FindProgramPorts(table, "UNKNOW"), "Loc 80 - Rem 0\r\n");
+}
