@@ -1,0 +1,129 @@
+#include "controls/UrlLabel.h"
+
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QUrl>
+
+TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    ApplyColor(FUnvisitedColor);
+    SetUnderline(true);
+}
+
+QColor TUrlLabel::FontColor() const { return palette().color(QPalette::Active, QPalette::WindowText); }
+
+void TUrlLabel::ApplyColor(const QColor& Color)
+{
+    FApplying = true;
+    QPalette p = palette();
+    p.setColor(QPalette::Active, QPalette::WindowText, Color);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, Color);
+    setPalette(p);
+    FApplying = false;
+}
+
+void TUrlLabel::SetFontColor(const QColor& Color)
+{
+    ApplyColor(Color);
+    if (!FCanHover && !FDown)
+        (FVisited ? FVisitedColor : FUnvisitedColor) = Color;
+}
+
+void TUrlLabel::changeEvent(QEvent* Event)
+{
+    // A palette set from outside (a form's window definition) counts as a font colour.
+    if (Event->type() == QEvent::PaletteChange && !FApplying && !FCanHover && !FDown)
+        (FVisited ? FVisitedColor : FUnvisitedColor) = FontColor();
+    QLabel::changeEvent(Event);
+}
+
+void TUrlLabel::SetUnvisitedColor(const QColor& Color)
+{
+    FUnvisitedColor = Color;
+    if (!FVisited)
+        ApplyColor(Color);
+}
+
+void TUrlLabel::SetVisitedColor(const QColor& Color)
+{
+    FVisitedColor = Color;
+    if (FVisited)
+        ApplyColor(Color);
+}
+
+void TUrlLabel::SetCanHover(bool Value)
+{
+    FCanHover = Value;
+    SetUnderline(!Value);
+}
+
+void TUrlLabel::SetUnderline(bool On)
+{
+    QFont f = font();
+    if (f.underline() == On)
+        return;
+    f.setUnderline(On);
+    setFont(f);
+}
+
+void TUrlLabel::enterEvent(QEnterEvent* Event)
+{
+    if (FCanHover)
+        SetUnderline(true);
+    if (FDown)
+        ApplyColor(FActivatedColor);
+    else if (FCanHover)
+        ApplyColor(FHoveredColor);
+    QLabel::enterEvent(Event);
+}
+
+void TUrlLabel::leaveEvent(QEvent* Event)
+{
+    if (FCanHover)
+        SetUnderline(false);
+    ApplyColor(RestingColor());
+    QLabel::leaveEvent(Event);
+}
+
+void TUrlLabel::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(Event);
+        return;
+    }
+    FDown = true;
+    ApplyColor(FActivatedColor);
+    Event->accept();
+}
+
+void TUrlLabel::mouseReleaseEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton) {
+        QLabel::mouseReleaseEvent(Event);
+        return;
+    }
+    const QPoint at = Event->position().toPoint();
+    const bool inside = at.x() >= 0 && at.y() >= 0 && at.x() <= width() && at.y() <= height();
+    if (!inside) {
+        ApplyColor(RestingColor());
+    } else if (FDown) {
+        FVisited = true;
+        ApplyColor(FCanHover ? FHoveredColor : FVisitedColor);
+        FDown = false;
+        OpenAddress();
+    }
+    FDown = false;
+    Event->accept();
+}
+
+void TUrlLabel::OpenAddress()
+{
+    const QString address = FURL.isEmpty() ? text() : FURL;
+    if (address.isEmpty())
+        return;
+    // An address without a scheme ("www.example.com/x") is a web address, as users type it.
+    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    emit LinkOpened(address);
+}
