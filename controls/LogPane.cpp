@@ -161,9 +161,16 @@ void TLogPane::InsertLine(const QString& Text)
 {
     QTextCursor c(document());
     c.movePosition(QTextCursor::Start);
+    // The old line 0 moves down with its own paragraph format (its tab stops); the new
+    // line 0 is a plain paragraph.
+    const QTextBlockFormat oldFormat = c.blockFormat();
+    const QTextCharFormat oldCharFormat = c.block().charFormat();
     c.beginEditBlock();
+    c.insertBlock(oldFormat, oldCharFormat);
+    c.movePosition(QTextCursor::Start);
+    c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(DefaultFormat());
     c.insertText(Text, DefaultFormat());
-    c.insertBlock(QTextBlockFormat(), DefaultFormat());
     c.endEditBlock();
 }
 
@@ -171,11 +178,23 @@ void TLogPane::DeleteLine0()
 {
     if (LineCount() == 0)
         return;
+    const QTextBlock next = document()->firstBlock().next();
     QTextCursor c(document()->firstBlock());
-    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-    if (c.position() == 0 || !c.hasSelection())
+    if (!next.isValid()) {
         c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        return;
+    }
+    // Merging keeps the first paragraph's format: give it the format of the line that
+    // becomes line 0, so an insert and a delete leave the log as it was.
+    const QTextBlockFormat keepFormat = next.blockFormat();
+    const QTextCharFormat keepCharFormat = next.charFormat();
+    c.beginEditBlock();
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
     c.removeSelectedText();
+    c.setBlockFormat(keepFormat);
+    c.setBlockCharFormat(keepCharFormat);
+    c.endEditBlock();
 }
 
 TRichEditStyleHookColor::TRichEditStyleHookColor(QTextEdit* AControl) : QObject(AControl), FControl(AControl)
