@@ -5,32 +5,15 @@
 #include "scan/TestThread1.h"
 
 #include <QString>
-#include <algorithm>
 
 namespace {
-
-// The list's order: by Name, locale-aware and case-sensitive; equal names keep table order.
-void SortByName(std::vector<TcpPortRow>& Rows)
-{
-    std::vector<std::pair<QString, std::size_t>> keys;
-    keys.reserve(Rows.size());
-    for (std::size_t i = 0; i < Rows.size(); ++i)
-        keys.emplace_back(QString::fromStdString(Rows[i].Name), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& A, const auto& B) { return QString::localeAwareCompare(A.first, B.first) < 0; });
-    std::vector<TcpPortRow> sorted;
-    sorted.reserve(Rows.size());
-    for (const auto& k : keys)
-        sorted.push_back(std::move(Rows[k.second]));
-    Rows = std::move(sorted);
-}
 
 int RunPorts(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
         return CliRefuse("ports takes no arguments");
     auto rows = ListAllTcpPorts();
-    SortByName(rows);
+    SortTcpPortRowsByName(rows);
     for (const auto& r : rows)
         Out.AppendLogLine(r.Name + "\t" + r.LAdd + "\t" + r.LPort + "\t" + r.RAdd + "\t" + r.RPort);
     return 0;

@@ -4,7 +4,7 @@
 #include "net/TcpTable.h"
 #include "scan/HandOverQueue.h"
 
-#include <limits>
+#include <algorithm>
 
 bool PortTextToInt(const QString& Text, qint32& Value)
 {
@@ -149,6 +149,22 @@ TPortScanEnd RunPortScan(TPortScanHost& Host, const TOnWindow& OnWindow, const s
     }
     RunEndSteps(Host, OnWindow);
     return TPortScanEnd::Finished;
+}
+
+void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows)
+{
+    // Each name is converted once; the rows move once, after the sort.
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(Rows.size());
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        keys.emplace_back(QString::fromStdString(Rows[i].Name), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& A, const auto& B) { return QString::localeAwareCompare(A.first, B.first) < 0; });
+    std::vector<TcpPortRow> sorted;
+    sorted.reserve(Rows.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(Rows[k.second]));
+    Rows = std::move(sorted);
 }
 
 TTestThread1::TTestThread1(TPortScanHost& Host, THandOverQueue& Queue, QObject* parent)

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <vector>
+
+struct TcpPortRow;
 
 class THandOverQueue;
 
@@ -43,6 +46,10 @@ enum class TPortScanEnd {
 // One whole port scan. Every Host call is made inside OnWindow; Terminated is asked after
 // every row. The window's worker and quillo-cli both run exactly this.
 TPortScanEnd RunPortScan(TPortScanHost& Host, const TOnWindow& OnWindow, const std::function<bool()>& Terminated);
+
+// The All Ports order, shared by the list and quillo-cli: by Name, locale-aware and
+// case-sensitive (QString::localeAwareCompare); equal names keep their table order.
+void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows);
 
 // The port scan worker. Create it, then start() it; deleting it on the window thread
 // requests termination and waits for the current row, carrying out its hand-overs meanwhile.
