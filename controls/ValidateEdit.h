@@ -1,12 +1,72 @@
 #pragma once
-// Integer-only one-line edit (placeholder until the real control lands).
+// One-line edit that takes a signed decimal integer. EditText is the value as entered
+// (filtered); the edit shows the normalised integer once the focus has left it.
 #include <QLineEdit>
 
-class TValidateEdit : public QLineEdit {
+class TValidateEdit : public QLineEdit
+{
     Q_OBJECT
-public:
-    explicit TValidateEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    Q_PROPERTY(QString EditText READ EditText WRITE SetEditText)
+    Q_PROPERTY(QString CheckChars READ CheckChars WRITE SetCheckChars)
+    Q_PROPERTY(QString DisplayPrefix READ DisplayPrefix WRITE SetDisplayPrefix)
+    Q_PROPERTY(QString DisplaySuffix READ DisplaySuffix WRITE SetDisplaySuffix)
+    Q_PROPERTY(bool AllowEmpty READ AllowEmpty WRITE SetAllowEmpty)
+    Q_PROPERTY(bool ZeroEmpty READ ZeroEmpty WRITE SetZeroEmpty)
+  public:
+    // Integer is the one display format there is.
+    enum class TDisplayFormat { dfInteger };
+
+    explicit TValidateEdit(QWidget* parent = nullptr);
+
+    TDisplayFormat DisplayFormat() const { return TDisplayFormat::dfInteger; }
+
+    // What the edit shows.
     QString Text() const { return text(); }
-    QString EditText() const { return text(); }
-    void SetEditText(const QString& Text) { setText(Text); }
+    QString EditText() const { return FEditText; }
+    // Strips the display decoration, filters, stores and shows the integer.
+    void SetEditText(const QString& Value);
+
+    QString CheckChars() const { return FCheckChars; }
+    void SetCheckChars(const QString& Value) { FCheckChars = Value; }
+    QString DisplayPrefix() const { return FDisplayPrefix; }
+    void SetDisplayPrefix(const QString& Value);
+    QString DisplaySuffix() const { return FDisplaySuffix; }
+    void SetDisplaySuffix(const QString& Value);
+    bool AllowEmpty() const { return FAllowEmpty; }
+    void SetAllowEmpty(bool Value);
+    bool ZeroEmpty() const { return FZeroEmpty; }
+    void SetZeroEmpty(bool Value);
+
+    // Whether a character typed at Position into Current is taken (HasSelection: some
+    // text is selected, which the character replaces).
+    bool CharAccepted(QChar Ch, const QString& Current, int Position, bool HasSelection) const;
+    // Each character judged against the text kept before it; those that fail are dropped.
+    QString FilterText(const QString& Value) const;
+    // The text to show for the current EditText.
+    QString DisplayText() const;
+
+  public slots:
+    // Pastes the clipboard at the caret, then filters the whole text into EditText.
+    void Paste();
+
+  protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+
+  private:
+    QString StripDecoration(const QString& Value) const;
+    void UpdateDisplay();
+    void ShownTextChanged();
+
+    QString FEditText;
+    QString FCheckChars = QStringLiteral("0123456789");
+    QString FDisplayPrefix;
+    QString FDisplaySuffix;
+    bool FAllowEmpty = false;
+    bool FZeroEmpty = false;
+    bool FUpdating = false; // set while we write the shown text ourselves
 };
