@@ -1,0 +1,140 @@
+#include "controls/AutoHideSide.h"
+
+#include "controls/DockPanel.h"
+#include "controls/DockSite.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TAutoHideSide::TAutoHideSide(TDockSite* ASite, TDockEdge ASide) : QWidget(ASite), FSite(ASite), FSide(ASide)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    FTimer.setSingleShot(true);
+    FTimer.setInterval(HoverDelay);
+    connect(&FTimer, &QTimer::timeout, this, &TAutoHideSide::HoverTimeout);
+    hide();
+}
+
+void TAutoHideSide::SetTabs(const std::vector<TDockZone*>& AZones, int AStart)
+{
+    FTabs.clear();
+    const int thickness = Vertical() ? width() : height();
+    int pos = AStart;
+    for (TDockZone* zone : AZones) {
+        const int length = FSite->TabTextLength(zone) + 14;
+        const QRect bounds = Vertical() ? QRect(0, pos, thickness, length) : QRect(pos, 0, length, thickness);
+        FTabs.push_back({zone, bounds});
+        pos += length;
+    }
+    FTabSpace = Vertical() ? QRect(0, pos, thickness, std::max(0, height() - pos))
+                           : QRect(pos, 0, std::max(0, width() - pos), thickness);
+    if (FHotTab >= TabCount())
+        SetHotTab(-1);
+    update();
+}
+
+TDockPanel* TAutoHideSide::TabPanel(int Index) const
+{
+    return FTabs[Index].Zone->Panel();
+}
+
+int TAutoHideSide::TabAt(const QPoint& P) const
+{
+    for (int i = 0; i < TabCount(); ++i)
+        if (FTabs[i].Bounds.contains(P))
+            return i;
+    return -1;
+}
+
+int TAutoHideSide::TabOfPanel(const TDockPanel* APanel) const
+{
+    for (int i = 0; i < TabCount(); ++i)
+        if (TabPanel(i) == APanel)
+            return i;
+    return -1;
+}
+
+void TAutoHideSide::SetHotTab(int AIndex)
+{
+    if (FHotTab == AIndex)
+        return;
+    FHotTab = AIndex;
+    update();
+}
+
+void TAutoHideSide::mouseMoveEvent(QMouseEvent* Event)
+{
+    const int tab = TabAt(Event->position().toPoint());
+    SetHotTab(tab);
+    // A timer already running keeps running: moving from tab to tab does not restart it.
+    if (tab < 0)
+        FTimer.stop();
+    else if (!FTimer.isActive())
+        FTimer.start();
+    QWidget::mouseMoveEvent(Event);
+}
+
+void TAutoHideSide::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() == Qt::LeftButton) {
+        const int tab = TabAt(Event->position().toPoint());
+        if (tab >= 0) {
+            FTimer.stop();
+            FSite->SlidePanelOut(TabPanel(tab), FSide, true);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(Event);
+}
+
+void TAutoHideSide::leaveEvent(QEvent* Event)
+{
+    FTimer.stop();
+    SetHotTab(-1);
+    QWidget::leaveEvent(Event);
+}
+
+void TAutoHideSide::HoverTimeout()
+{
+    if (FHotTab >= 0 && FHotTab < TabCount())
+        FSite->SlidePanelOut(TabPanel(FHotTab), FSide, false);
+}
+
+void TAutoHideSide::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor base = FSite->Color();
+    p.fillRect(rect(), base);
+    p.setFont(FSite->font());
+    const TDockPanel* outPanel = FSite->ShiftingPanel();
+    for (int i = 0; i < TabCount(); ++i) {
+        const TTab& tab = FTabs[i];
+        const bool out = tab.Zone->Panel() == outPanel;
+        // The tab stands off the strip's inner edge by 2 px, so neighbours read as separate.
+        QRect r = tab.Bounds;
+        switch (FSide) {
+        case TDockEdge::Left: r.adjust(0, 1, -3, -1); break;
+        case TDockEdge::Right: r.adjust(3, 1, 0, -1); break;
+        case TDockEdge::Top: r.adjust(1, 0, -1, -3); break;
+        case TDockEdge::Bottom: r.adjust(1, 3, -1, 0); break;
+        case TDockEdge::None: break;
+        }
+        QColor fill = base.lighter(i == FHotTab || out ? 112 : 104);
+        p.fillRect(r, fill);
+        p.setPen(base.darker(150));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::WindowText));
+        const QString caption = tab.Zone->Panel()->Caption();
+        if (Vertical()) {
+            p.save();
+            // Vertical strips read top to bottom: the text is turned a quarter clockwise.
+            p.translate(r.left() + r.width(), r.top());
+            p.rotate(90);
+            p.drawText(QRect(0, 0, r.height(), r.width()), Qt::AlignCenter | Qt::TextSingleLine, caption);
+            p.restore();
+        } else {
+            p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, caption);
+        }
+    }
+}

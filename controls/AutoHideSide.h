@@ -1,0 +1,53 @@
+#pragma once
+// The tab strip along one edge of a dock site: one tab per auto-hidden panel. Resting
+// on a tab for 500 ms slides its panel out; a click slides it out with the focus.
+#include "controls/DockZone.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+class TDockPanel;
+class TDockSite;
+
+class TAutoHideSide : public QWidget {
+    Q_OBJECT
+public:
+    struct TTab {
+        TDockZone* Zone;
+        QRect Bounds; // in strip coordinates
+    };
+
+    static constexpr int HoverDelay = 500; // ms
+
+    TAutoHideSide(TDockSite* ASite, TDockEdge ASide);
+
+    TDockEdge Side() const { return FSide; }
+    bool Vertical() const { return FSide == TDockEdge::Left || FSide == TDockEdge::Right; }
+    // Lays the tabs out one after another from AStart px along the strip.
+    void SetTabs(const std::vector<TDockZone*>& AZones, int AStart);
+    int TabCount() const { return static_cast<int>(FTabs.size()); }
+    const TTab& Tab(int Index) const { return FTabs[Index]; }
+    TDockPanel* TabPanel(int Index) const;
+    int TabAt(const QPoint& P) const;
+    int TabOfPanel(const TDockPanel* APanel) const;
+    int HotTab() const { return FHotTab; }
+    bool HoverTimerActive() const { return FTimer.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+
+private:
+    void HoverTimeout();
+    void SetHotTab(int AIndex);
+
+    TDockSite* FSite;
+    TDockEdge FSide;
+    std::vector<TTab> FTabs;
+    QRect FTabSpace; // the rest of the strip after the tabs
+    int FHotTab = -1;
+    QTimer FTimer;
+};
