@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,7 @@ class QMenu;
 class QAction;
 class QSystemTrayIcon;
 class TPing;
+class TICMP;
 class TTestThread1;
 class TTestThread2;
 
@@ -82,6 +84,11 @@ public:
     void PingBtnClick();
     void StartIpScanButtonClick();
     void StopScanIPButtonClick();
+    // The Ping command's handlers of MyPing's events (app/MainPing.cpp).
+    void PingDnsLookupDone(TPing& Sender, std::uint16_t Error);
+    void PingEchoRequest(TPing& Sender, TICMP& Icmp);
+    void PingEchoReply(TPing& Sender, TICMP& Icmp, int Status);
+    void PingDisplay(TPing& Sender, TICMP& Icmp, const std::string& Msg);
 
     // Port commands (app/MainPorts.cpp).
     void ScanForPortsButtonClick();
