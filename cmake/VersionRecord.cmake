@@ -8,13 +8,10 @@
 # @-variables in it are replaced as in configure_file(@ONLY).
 include_guard(GLOBAL)
 
-set(QUILLO_VERSION_RECORD_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionRecord.txt.in)
-set(QUILLO_VERSION_RECORD_SOURCE ${CMAKE_CURRENT_LIST_DIR}/VersionRecord.cpp.in)
-
 function(quillo_embed_version_record target)
   cmake_parse_arguments(R "" "RECORD;DESCRIPTION" "" ${ARGN})
   if(NOT R_RECORD)
-    set(R_RECORD ${QUILLO_VERSION_RECORD_TEMPLATE})
+    set(R_RECORD ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VersionRecord.txt.in)
   endif()
   if(NOT R_DESCRIPTION)
     set(R_DESCRIPTION "Quillo network utility")
@@ -30,6 +27,6 @@ function(quillo_embed_version_record target)
   file(READ ${record} hex HEX)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," QUILLO_RECORD_BYTES "${hex}")
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_record.cpp)
-  configure_file(${QUILLO_VERSION_RECORD_SOURCE} ${source} @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VersionRecord.cpp.in ${source} @ONLY)
   target_sources(${target} PRIVATE ${source})
 endfunction()

@@ -1,0 +1,21 @@
+// quillo-cli --version: the file version recorded in quillo-cli's own executable.
+#include "cli/CliVerbs.h"
+#include "controls/VersionInfo.h"
+
+namespace {
+int RunVersion(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    if (!Args.empty())
+        return CliRefuse("Usage: quillo-cli --version");
+    // The running executable, whatever name or link it was started by.
+    const QString version = TVersionInfo(QStringLiteral("/proc/self/exe")).FileVersion();
+    if (version.isEmpty()) {
+        Out.AppendLogLine("quillo-cli: this executable carries no version record");
+        return 1;
+    }
+    Out.AppendLogLine("quillo-cli " + version.toStdString());
+    return 0;
+}
+} // namespace
+
+QUILLO_CLI_VERB("--version", "--version", "the version recorded in this program's file", &RunVersion);
