@@ -1,0 +1,71 @@
+// quillo-cli check-ip TEXT, ping ADDRESS, range FIRST SECOND: the address check, the Ping
+// command's log lines and the range command's lines.
+#include "cli/CliVerbs.h"
+#include "net/CheckIpValidity.h"
+#include "net/PingCommand.h"
+#include "net/PingComponent.h"
+#include "net/RangeSweep.h"
+
+namespace {
+int RunCheckIp(const std::vector<std::string>& Args, TCliOutput&)
+{
+    if (Args.size() != 1)
+        return CliRefuse("Usage: quillo-cli check-ip TEXT");
+    return IsLegalIp(Args[0]) ? 0 : 1;
+}
+
+int RunPing(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    if (Args.size() > 1)
+        return CliRefuse("Usage: quillo-cli ping ADDRESS");
+    const std::string typed = Args.empty() ? std::string() : Args[0];
+    if (typed.empty())
+        return CliRefuse(PingText::NoSite);
+    if (!IsLegalIp(typed))
+        return CliRefuse(PingText::NotLegal);
+    TPing ping;
+    int replies = 0;
+    ping.OnDnsLookupDone = [&](TPing& Sender, std::uint16_t Error) {
+        if (Error != 0) {
+            Out.AppendLogLine(PingText::UnknownHost(typed));
+            return;
+        }
+        Out.AppendLogLine(PingText::HostIs(typed, Sender.DnsResult()));
+        Sender.SetAddress(Sender.DnsResult());
+        replies = Sender.Ping();
+    };
+    ping.OnEchoRequest = [&](TPing& Sender, TICMP&) { Out.AppendLogLine(PingText::Sending(Sender)); };
+    ping.OnEchoReply = [&](TPing& Sender, TICMP&, int Status) {
+        Out.AppendLogLine(Status != 0 ? PingText::Received(Sender) : PingText::CannotPing(Sender));
+    };
+    ping.OnDisplay = [&](TPing&, TICMP&, const std::string& Msg) { Out.AppendLogLine(Msg); };
+    Out.AppendLogLine(PingText::ResolvingHost(typed));
+    ping.DnsLookup(typed); // a literal: done inside the call
+    return replies > 0 ? 0 : 1;
+}
+
+int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    if (Args.size() != 2)
+        return CliRefuse("Usage: quillo-cli range FIRST SECOND");
+    const TRangeRequest request = ReadRangeRequest(Args[0], Args[1]);
+    if (request.Verdict == TRangeRequest::FirstIllegal)
+        return CliRefuse(PingText::FirstNotLegal);
+    if (request.Verdict == TRangeRequest::SecondIllegal)
+        return CliRefuse(PingText::SecondNotLegal);
+    Out.AppendLogLine(PingText::RangeHeading);
+    Out.AppendLogLine("");
+    if (request.Verdict == TRangeRequest::WrongOrder)
+        return CliRefuse(PingText::WrongOrder);
+    TRangeSweep sweep(request.ShortIp, request.First, request.Second);
+    TSweepResult result;
+    while (sweep.Next(result))
+        if (result.Answered)
+            Out.AppendHighlightedLogLine(PingText::RangeOk(result.Address));
+    return 0;
+}
+} // namespace
+
+QUILLO_CLI_VERB("check-ip", "check-ip TEXT", "exit 0 when TEXT is a legal dotted IPv4 address, 1 otherwise", &RunCheckIp);
+QUILLO_CLI_VERB("ping", "ping ADDRESS", "one ICMP echo request, with the Ping command's log lines", &RunPing);
+QUILLO_CLI_VERB("range", "range FIRST SECOND", "which addresses from FIRST to the last field of SECOND answer ICMP echo", &RunRange);
