@@ -1,5 +1,5 @@
+#include "app/About.h"
 #include "app/Main.h"
 #include "ui_Main.h"
 
-// Empty until this area's commands land.
-void TForm1::SpeedButton1Click() {}
+void TForm1::SpeedButton1Click() { ShowAboutBox(this); }
