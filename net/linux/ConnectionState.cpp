@@ -32,7 +32,9 @@ private:
     ifaddrs* FList = nullptr;
 };
 
-bool UpAndNotLoopback(unsigned Flags) { return (Flags & IFF_UP) && !(Flags & IFF_LOOPBACK); }
+// Up and running: an interface that is switched on but has no carrier (a cable pulled,
+// a peer gone) carries nothing.
+bool UpAndNotLoopback(unsigned Flags) { return (Flags & IFF_UP) && (Flags & IFF_RUNNING) && !(Flags & IFF_LOOPBACK); }
 
 std::string Ipv4Text(const sockaddr* Address)
 {

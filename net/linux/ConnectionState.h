@@ -11,7 +11,7 @@ std::vector<std::string> DefaultRouteInterfaces(const std::string& RouteTable);
 // The same for the running system's main routing table; empty when it cannot be read.
 std::vector<std::string> SystemDefaultRouteInterfaces();
 
-// True when the named interface exists, is up and is not a loopback interface.
+// True when the named interface exists, is up with a carrier and is not a loopback interface.
 bool InterfaceUpAndNotLoopback(const std::string& Name);
 
 // The first IPv4 address of the named interface as dotted text; empty when it has none.

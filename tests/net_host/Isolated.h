@@ -1,0 +1,21 @@
+#pragma once
+// Runs a piece of code in a child process with its own network, mount and host-name
+// namespaces, so that name lookups and interface set-ups stay inside it: the child gets
+// its own /etc/hosts, a resolver pointed at a loopback address where the child itself
+// answers "no such name" to every question, a host
+// name of our choice and the interfaces that the set-up commands make.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TIsolation {
+    bool OwnNetwork = true;            // false: the machine's own interfaces and routes
+    std::optional<std::string> HostName; // unset: the machine's name
+    std::optional<std::string> Hosts;    // the child's /etc/hosts; unset: the machine's
+    std::vector<std::string> Commands;   // run with the shell inside the child, in order
+};
+
+// The text that Body returned in the child; nullopt when the child could not be set up,
+// with the reason in Why (namespaces not permitted, a command failing).
+std::optional<std::string> RunIsolated(const TIsolation& Isolation, const std::function<std::string()>& Body, std::string& Why);
