@@ -121,17 +121,19 @@ TIcmpSocket::~TIcmpSocket()
         close(FFd);
 }
 
-bool TIcmpSocket::Open()
+bool TIcmpSocket::Open(TIcmpKind Kind)
 {
     if (FFd >= 0)
         return true;
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    int fd = Kind == TIcmpKind::Raw ? -1 : socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd >= 0) {
         FRaw = false;
         // ICMP errors about our requests arrive on the error queue with their type and code.
         const int on = 1;
         setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
     } else {
+        if (Kind == TIcmpKind::Datagram)
+            return false;
         fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (fd < 0)
             return false;

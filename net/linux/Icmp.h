@@ -45,6 +45,8 @@ struct TIcmpAnswer {
     std::chrono::steady_clock::time_point Received;
 };
 
+enum class TIcmpKind { Any, Datagram, Raw };
+
 class TIcmpSocket {
 public:
     TIcmpSocket() = default;
@@ -52,8 +54,9 @@ public:
     TIcmpSocket(const TIcmpSocket&) = delete;
     TIcmpSocket& operator=(const TIcmpSocket&) = delete;
 
-    // Opens the datagram socket, else the raw one; false when neither is permitted.
-    bool Open();
+    // Opens the datagram socket, else the raw one (or only the kind asked for); false when
+    // it is not permitted.
+    bool Open(TIcmpKind Kind = TIcmpKind::Any);
     bool IsOpen() const { return FFd >= 0; }
     bool IsRaw() const { return FRaw; }
 

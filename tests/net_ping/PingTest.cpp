@@ -1,0 +1,284 @@
+// The ICMP layer, PingIp and TPing against loopback (127.0.0.0/8 all answers on Linux).
+#include "net/Ping.h"
+#include "net/PingCommand.h"
+#include "net/PingComponent.h"
+#include "net/RangeSweep.h"
+#include "net/linux/Icmp.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+std::uint32_t Loopback(int Last)
+{
+    const std::uint8_t b[4] = {127, 0, 0, static_cast<std::uint8_t>(Last)};
+    std::uint32_t a;
+    std::memcpy(&a, b, 4);
+    return a;
+}
+
+// What a TPing raised, in order.
+struct TEventLog {
+    std::vector<std::string> Events;
+    void Attach(TPing& Ping)
+    {
+        Ping.OnDnsLookupDone = [this](TPing&, std::uint16_t Error) {
+            Events.push_back("DnsLookupDone " + std::to_string(Error));
+        };
+        Ping.OnEchoRequest = [this](TPing& P, TICMP&) { Events.push_back(PingText::Sending(P)); };
+        Ping.OnDisplay = [this](TPing&, TICMP&, const std::string& Msg) { Events.push_back("Display " + Msg); };
+        Ping.OnEchoReply = [this](TPing&, TICMP&, int Status) {
+            Events.push_back("EchoReply " + std::to_string(Status));
+        };
+    }
+};
+
+class IcmpKinds : public ::testing::TestWithParam<TIcmpKind> {};
+} // namespace
+
+// Each socket kind the system permits: a request is answered with its own sequence and
+// data size, and a second socket sees nothing of the first one's traffic.
+TEST_P(IcmpKinds, EchoIsMatchedToItsOwnSocketAndSequence)
+{
+    TIcmpSocket a, b;
+    if (!a.Open(GetParam()) || !b.Open(GetParam()))
+        GTEST_SKIP() << "this ICMP socket kind is not permitted here";
+    const std::uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
+    ASSERT_EQ(a.SendEcho(Loopback(1), 7, data, sizeof data, {}), IpStatus::Success);
+    ASSERT_EQ(a.SendEcho(Loopback(2), 8, nullptr, 0, {}), IpStatus::Success);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::vector<TIcmpAnswer> got;
+    while (got.size() < 2) {
+        auto answer = a.Receive(deadline);
+        if (!answer)
+            break;
+        got.push_back(*answer);
+    }
+    ASSERT_EQ(got.size(), 2u);
+    std::sort(got.begin(), got.end(), [](auto& x, auto& y) { return x.Sequence < y.Sequence; });
+    EXPECT_EQ(got[0].Sequence, 7);
+    EXPECT_EQ(got[0].Status, IpStatus::Success);
+    EXPECT_EQ(got[0].DataSize, 5u);
+    EXPECT_EQ(got[0].Source, Loopback(1));
+    EXPECT_EQ(got[1].Sequence, 8);
+    EXPECT_EQ(got[1].DataSize, 0u);
+    EXPECT_EQ(got[1].Source, Loopback(2));
+    // The other socket never took the first one's replies.
+    EXPECT_FALSE(b.Receive(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, IcmpKinds, ::testing::Values(TIcmpKind::Datagram, TIcmpKind::Raw),
+                         [](const auto& Info) { return Info.param == TIcmpKind::Raw ? "Raw" : "Datagram"; });
+
+TEST(IcmpStatus, ErrorMessagesMapToStatusCodes)
+{
+    struct TCase {
+        int Type, Code;
+        std::uint32_t Status;
+    };
+    const TCase cases[] = {
+        {3, 0, 11002}, {3, 1, 11003}, {3, 2, 11004},  {3, 3, 11005},  {3, 6, 11002},
+        {3, 7, 11003}, {3, 13, 11003}, {3, 4, 11009}, {11, 0, 11013}, {11, 1, 11014},
+        {12, 0, 11015}, {4, 0, 11016}, {5, 1, 11050}, {42, 0, 11050},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IcmpErrorToStatus(c.Type, c.Code), c.Status) << c.Type << "/" << c.Code;
+    EXPECT_EQ(IcmpErrorString(0), "No error");
+    EXPECT_EQ(IcmpErrorString(11003), "Destination host unreachable");
+    EXPECT_EQ(IcmpErrorString(11010), "Request timed out");
+    EXPECT_EQ(IcmpErrorString(11031), "Recognfig security filter");
+    EXPECT_EQ(IcmpErrorString(11050), "General failure");
+    EXPECT_NE(IcmpErrorString(11035), ""); // no text of its own: a generic one
+}
+
+TEST(PingIp, LoopbackAddressesAnswer)
+{
+    for (const char* address : {"127.0.0.1", "127.0.0.77", "127.1.2.3", "127.000.000.001"})
+        EXPECT_TRUE(PingIp(address)) << address;
+}
+
+TEST(PingIp, AFieldThatIsNoIntegerGivesFalse)
+{
+    EXPECT_FALSE(PingIp("127.0.0.x"));
+    EXPECT_FALSE(PingIp("127.0.0"));
+    EXPECT_FALSE(PingIp(""));
+}
+
+// The overlapped sweep reports every address once, in ascending order, with the verdict
+// PingIp would give; an unreadable prefix makes every address silent at once.
+TEST(RangeSweep, ReportsEveryAddressInAscendingOrder)
+{
+    TRangeSweep sweep("127.0.5.", 250, 255);
+    TSweepResult r;
+    std::vector<int> values;
+    while (sweep.Next(r)) {
+        EXPECT_TRUE(r.Answered) << r.Address;
+        EXPECT_EQ(r.Address, "127.0.5." + std::to_string(r.Value));
+        values.push_back(r.Value);
+    }
+    EXPECT_EQ(values, (std::vector<int>{250, 251, 252, 253, 254, 255}));
+
+    TRangeSweep one("127.0.0.", 9, 9);
+    ASSERT_TRUE(one.Next(r));
+    EXPECT_EQ(r.Address, "127.0.0.9");
+    EXPECT_FALSE(one.Next(r));
+
+    TRangeSweep none("127.0.0.", 9, 8);
+    EXPECT_FALSE(none.Next(r));
+
+    TRangeSweep unreadable("127.x.0.", 1, 3);
+    int count = 0;
+    while (unreadable.Next(r)) {
+        EXPECT_FALSE(r.Answered);
+        ++count;
+    }
+    EXPECT_EQ(count, 3);
+}
+
+TEST(RangeSweep, WholeLoopbackSlash24)
+{
+    TRangeSweep sweep("127.0.9.", 0, 255);
+    TSweepResult r;
+    int count = 0, answered = 0;
+    while (sweep.Next(r)) {
+        EXPECT_EQ(r.Value, count);
+        ++count;
+        answered += r.Answered;
+    }
+    EXPECT_EQ(count, 256);
+    EXPECT_EQ(answered, 256);
+}
+
+TEST(TPing, AnsweringHostEventOrderAndRequestData)
+{
+    TPing ping;
+    EXPECT_EQ(ping.Size(), 56);
+    EXPECT_EQ(ping.Timeout(), 4000);
+    EXPECT_EQ(ping.TTL(), 64);
+    EXPECT_EQ(ping.PingMsg().size(), 45u);
+    TEventLog log;
+    log.Attach(ping);
+    auto chain = ping.OnDnsLookupDone;
+    ping.OnDnsLookupDone = [&](TPing& P, std::uint16_t Error) {
+        chain(P, Error);
+        P.SetAddress(P.DnsResult());
+        P.Ping();
+    };
+    ping.DnsLookup("127.000.000.001"); // a literal: everything happens inside the call
+    EXPECT_EQ(ping.DnsResult(), "127.000.000.001");
+    ASSERT_EQ(log.Events, (std::vector<std::string>{"DnsLookupDone 0",
+                                                     "Sending 56 bytes to 127.000.000.001 (127.000.000.001)",
+                                                     "EchoReply 1"}));
+    EXPECT_EQ(ping.Reply().DataSize, 56);
+    EXPECT_EQ(ping.Reply().Status, 0u);
+    EXPECT_EQ(ping.ReplyIP(), "127.0.0.1");
+    EXPECT_EQ(ping.ErrorCode(), 0);
+    const auto& data = ping.Icmp().RequestData();
+    ASSERT_EQ(data.size(), 56u);
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 45), ping.PingMsg());
+    EXPECT_EQ(std::string(data.begin() + 45, data.end()), std::string(11, ' '));
+    EXPECT_EQ(PingText::Received(ping).rfind("Received 56 bytes from 127.000.000.001 in ", 0), 0u);
+
+    ping.SetSize(20);
+    EXPECT_EQ(ping.Ping(), 1);
+    EXPECT_EQ(std::string(ping.Icmp().RequestData().begin(), ping.Icmp().RequestData().end()),
+              ping.PingMsg().substr(0, 20));
+    EXPECT_EQ(ping.Reply().DataSize, 20);
+}
+
+TEST(TPing, BroadcastAllOnesIsRefusedWithoutARequest)
+{
+    TPing ping;
+    TEventLog log;
+    log.Attach(ping);
+    ping.SetAddress("255.255.255.255");
+    EXPECT_EQ(ping.Ping(), 0);
+    EXPECT_EQ(log.Events, (std::vector<std::string>{"Display Invalid IPv4 host address", "EchoReply 0"}));
+    EXPECT_EQ(PingText::CannotPing(ping).rfind("Cannot ping host (255.255.255.255) : ", 0), 0u);
+    EXPECT_EQ(PingText::CannotPing(ping).substr(PingText::CannotPing(ping).size() - 12), ". Status = 0");
+}
+
+TEST(TPing, BlankAddressSendsNothingAndRaisesNothing)
+{
+    TPing ping;
+    TEventLog log;
+    log.Attach(ping);
+    ping.SetAddress(" \t ");
+    EXPECT_EQ(ping.Ping(), 0);
+    EXPECT_TRUE(log.Events.empty());
+    EXPECT_EQ(ping.LastErrStr(), "Blank adreess");
+}
+
+// A name is looked up in the background: nothing is raised inside DnsLookup, and the
+// result arrives on the owner's thread when it dispatches.
+TEST(TPing, NameLookupReportsOnTheOwnersThread)
+{
+    TPing ping;
+    TEventLog log;
+    log.Attach(ping);
+    ping.DnsLookup("localhost");
+    EXPECT_TRUE(log.Events.empty());
+    EXPECT_TRUE(ping.DnsLookupPending());
+    ASSERT_TRUE(ping.WaitForDnsLookup(std::chrono::seconds(20)));
+    EXPECT_EQ(log.Events, (std::vector<std::string>{"DnsLookupDone 0"}));
+    EXPECT_EQ(ping.DnsResult(), "127.0.0.1");
+    EXPECT_FALSE(ping.DnsLookupPending());
+}
+
+TEST(TPing, CancelAndDestroyWhileALookupIsPendingRaise10004)
+{
+    std::vector<std::string> events;
+    {
+        TPing ping;
+        ping.OnDnsLookupDone = [&](TPing&, std::uint16_t Error) { events.push_back(std::to_string(Error)); };
+        ping.DnsLookup("localhost");
+        ping.CancelDnsLookup();
+        EXPECT_EQ(events, (std::vector<std::string>{"10004"}));
+        ping.CancelDnsLookup(); // nothing pending: nothing raised
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(ping.DispatchPending());
+        ping.DnsLookup("localhost");
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"10004", "10004"}));
+}
+
+// With a poster, the lookup thread hands its report to the owner; a report that arrives
+// after its TPing is gone does nothing.
+TEST(TPing, PostedReportRunsOnOwnerAndIsHarmlessAfterDestruction)
+{
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::vector<std::function<void()>> jobs;
+    auto post = [&](std::function<void()> Job) {
+        std::lock_guard lock(mutex);
+        jobs.push_back(std::move(Job));
+        posted.notify_all();
+    };
+    auto waitForJob = [&] {
+        std::unique_lock lock(mutex);
+        return posted.wait_for(lock, std::chrono::seconds(20), [&] { return !jobs.empty(); });
+    };
+    std::vector<std::uint16_t> errors;
+    {
+        TPing ping(post);
+        ping.OnDnsLookupDone = [&](TPing&, std::uint16_t Error) { errors.push_back(Error); };
+        ping.DnsLookup("localhost");
+        ASSERT_TRUE(waitForJob());
+        EXPECT_TRUE(errors.empty());
+        jobs.front()(); // the owner's event loop runs it
+        jobs.clear();
+        EXPECT_EQ(errors, (std::vector<std::uint16_t>{0}));
+        EXPECT_EQ(ping.DnsResult(), "127.0.0.1");
+        ping.DnsLookup("localhost");
+        ASSERT_TRUE(waitForJob());
+    } // destroyed before its report ran: 10004 now, nothing later
+    EXPECT_EQ(errors, (std::vector<std::uint16_t>{0, 10004}));
+    jobs.front()();
+    EXPECT_EQ(errors.size(), 2u);
+}
