@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# InstallTest.sh BUILD_DIR SOURCE_DIR VERSION
+# Installs an already built tree into a temporary prefix and checks what lands
+# there, then builds the Debian package and checks its control data and contents.
+# Installing the package into the system with dpkg happens only as root and when
+# CI=true or QUILLO_TEST_DPKG=1, and the package is removed again afterwards.
+set -uo pipefail
+build=$1
+source=$2
+version=$3
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok:   $*"; }
+skip() { echo "SKIP: $*"; }
+check_file() { if [ -f "$1" ]; then pass "${1#"$work"/}"; else fail "missing ${1#"$work"/}"; fi; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillo-install.XXXXXX")
+dpkg_installed=0
+cleanup() {
+  if [ $dpkg_installed -eq 1 ]; then
+    dpkg -r quillo >/dev/null 2>&1 || echo "could not remove the quillo package"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- cmake --install into a temporary prefix ------------------------------------
+prefix=$work/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+
+for exe in quillo quillo-cli; do
+  if [ -x "$prefix/bin/$exe" ]; then pass "bin/$exe"; else fail "bin/$exe is missing or not executable"; fi
+  # An installed program must not load libraries from the build tree.
+  if readelf -d "$prefix/bin/$exe" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+    fail "bin/$exe keeps a run path into the build tree"
+  fi
+done
+
+desktop=$prefix/share/applications/quillo.desktop
+metainfo=$prefix/share/metainfo/com.example.Quillo.metainfo.xml
+check_file "$desktop"
+check_file "$metainfo"
+check_file "$prefix/share/icons/hicolor/scalable/apps/quillo.svg"
+for size in 16 22 24 32 48 64 128 256; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/quillo.png
+  # The theme folder promises a size; the picture must have it.
+  if file "$png" 2>/dev/null | grep -q "PNG image data, $size x $size"; then
+    pass "icon ${size}x${size}"
+  else
+    fail "icon ${size}x${size}: $(file "$png" 2>&1)"
+  fi
+done
+
+# The desktop entry must start a program and show an icon that the prefix holds,
+# and the metainfo must name the desktop entry that is installed.
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+[ -n "$exec_name" ] && [ -x "$prefix/bin/$exec_name" ] && pass "Exec=$exec_name is installed" || fail "Exec=$exec_name is not in bin/"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg" ] && pass "Icon=$icon_name is installed" || fail "Icon=$icon_name has no icon file"
+launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+[ "$launchable" = "$(basename "$desktop")" ] && pass "metainfo launches $launchable" || fail "metainfo launches \"$launchable\", not $(basename "$desktop")"
+
+if command -v desktop-file-validate >/dev/null; then
+  if desktop-file-validate "$desktop"; then pass "desktop-file-validate"; else fail "desktop-file-validate"; fi
+else
+  skip "desktop-file-validate is not installed (desktop-file-utils)"
+fi
+if command -v appstreamcli >/dev/null; then
+  if appstreamcli validate --no-net "$metainfo"; then pass "appstreamcli validate"; else fail "appstreamcli validate"; fi
+else
+  skip "appstreamcli is not installed (appstream)"
+fi
+
+man_page=$prefix/share/man/man1/quillo-cli.1.gz
+check_file "$man_page"
+if command -v groff >/dev/null && [ -f "$man_page" ]; then
+  # groff reports bad requests and escapes on standard error; a clean page has none.
+  warnings=$(gzip -dc "$man_page" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] && pass "man page formats cleanly" || fail "man page: $warnings"
+fi
+
+if compgen -G "$source/app/help/*.html" >/dev/null; then
+  for page in "$source"/app/help/*.html; do
+    check_file "$prefix/share/quillo/help/$(basename "$page")"
+  done
+else
+  skip "no help manual in app/help yet"
+fi
+
+# The installed command line tool runs from its installed place.
+run_cli() {
+  local cli=$1 where=$2 out
+  if out=$("$cli" --help 2>&1) && grep -q "quillo-cli" <<<"$out"; then
+    pass "$where quillo-cli --help"
+  else
+    fail "$where quillo-cli --help: $out"
+  fi
+  if grep -q -- "--version" <<<"$out"; then
+    if out=$("$cli" --version 2>&1) && grep -qF "$version" <<<"$out"; then
+      pass "$where quillo-cli --version says $version"
+    else
+      fail "$where quillo-cli --version: $out"
+    fi
+  else
+    skip "quillo-cli has no --version yet"
+  fi
+}
+run_cli "$prefix/bin/quillo-cli" "installed"
+
+# --- the Debian package ----------------------------------------------------------
+if ! command -v dpkg-deb >/dev/null; then
+  skip "dpkg-deb is not installed: no package built"
+  [ $failures -eq 0 ] && exit 0 || exit 1
+fi
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack -G DEB"
+  exit 1
+fi
+deb=$(ls "$work"/package/quillo_*.deb 2>/dev/null | head -n 1)
+if [ -z "$deb" ]; then
+  fail "cpack made no quillo_*.deb"
+  exit 1
+fi
+pass "built $(basename "$deb")"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = quillo ] && pass "Package: quillo" || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] && pass "Version: $version" || fail "Version: $(field Version)"
+depends=$(field Depends)
+for dep in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins libqt6svg6 iproute2; do
+  grep -qE "(^|, )$dep( |,|$)" <<<"$depends" && pass "Depends on $dep" || fail "Depends lacks $dep: $depends"
+done
+
+dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's:^\./:/:' >"$work/contents"
+for path in /usr/bin/quillo /usr/bin/quillo-cli /usr/share/applications/quillo.desktop \
+            /usr/share/metainfo/com.example.Quillo.metainfo.xml \
+            /usr/share/icons/hicolor/scalable/apps/quillo.svg \
+            /usr/share/icons/hicolor/48x48/apps/quillo.png /usr/share/man/man1/quillo-cli.1.gz; do
+  grep -qxF "$path" "$work/contents" && pass "package holds $path" || fail "package lacks $path"
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst 2>/dev/null | grep -q '^-rwxr-xr-x' \
+  && pass "postinst is executable" || fail "postinst missing or not executable"
+
+# --- installing the package into this system ---------------------------------------
+# The package grants no capabilities and counts on ping_group_range: with the range
+# open, an ordinary user's ping through the packaged program must get its reply. This
+# runs in a private network namespace (its own loopback and its own range), so the
+# host's setting is left as it is and nothing leaves the namespace.
+packaged_ping_as_user() {
+  if ! /usr/bin/quillo-cli --help 2>&1 | grep -qE '^  ping '; then
+    skip "quillo-cli has no ping verb yet"
+    return
+  fi
+  if ! command -v unshare >/dev/null || ! command -v setpriv >/dev/null || ! unshare -n true 2>/dev/null; then
+    skip "no network namespace can be made here: ping as an ordinary user not tried"
+    return
+  fi
+  local out
+  # shellcheck disable=SC2016
+  out=$(unshare -n sh -c '
+    ip link set lo up || exit 77
+    echo "0 2147483647" > /proc/sys/net/ipv4/ping_group_range 2>/dev/null || exit 77
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/quillo-cli ping 127.0.0.1' 2>&1)
+  case $? in
+    77) skip "ping_group_range cannot be set in a namespace here: ping as an ordinary user not tried" ;;
+    0) if grep -q "^Received [0-9]* bytes from 127.0.0.1 in" <<<"$out"; then
+         pass "packaged quillo-cli pings 127.0.0.1 as an ordinary user"
+       else
+         fail "packaged quillo-cli ping as an ordinary user: $out"
+       fi ;;
+    *) fail "packaged quillo-cli ping as an ordinary user: $out" ;;
+  esac
+}
+
+# Absent: never known to dpkg, or removed (only its status record is left).
+package_absent() {
+  case "$(dpkg-query -W -f='${Status}' quillo 2>/dev/null)" in
+    "" | *not-installed | *config-files) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+if [ "$(id -u)" -ne 0 ] || { [ "${CI:-}" != "true" ] && [ "${QUILLO_TEST_DPKG:-}" != "1" ]; }; then
+  skip "dpkg -i: runs only as root with CI=true or QUILLO_TEST_DPKG=1"
+elif ! package_absent; then
+  skip "dpkg -i: a quillo package is already installed here; leaving it alone"
+else
+  if dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+    dpkg_installed=1
+    pass "dpkg -i $(basename "$deb")"
+    sed 's/^/      /' "$work/dpkg.log"
+    [ -f /usr/share/applications/quillo.desktop ] && pass "menu entry installed" || fail "no /usr/share/applications/quillo.desktop"
+    run_cli /usr/bin/quillo-cli "packaged"
+    packaged_ping_as_user
+    if dpkg -r quillo >"$work/dpkg.log" 2>&1; then
+      dpkg_installed=0
+      [ ! -e /usr/bin/quillo-cli ] && pass "dpkg -r removes it" || fail "dpkg -r left /usr/bin/quillo-cli"
+    else
+      cat "$work/dpkg.log"
+      fail "dpkg -r quillo"
+    fi
+  else
+    cat "$work/dpkg.log"
+    dpkg -r quillo >/dev/null 2>&1 || true
+    fail "dpkg -i"
+  fi
+fi
+
+echo "$failures failure(s)"
+[ $failures -eq 0 ]
