@@ -13,6 +13,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
 skip() { echo "SKIP: $*"; }
+# check "what passed" "what failed" command...
+check() { local ok=$1 bad=$2; shift 2; if "$@"; then pass "$ok"; else fail "$bad"; fi; }
 check_file() { if [ -f "$1" ]; then pass "${1#"$work"/}"; else fail "missing ${1#"$work"/}"; fi; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillo-install.XXXXXX")
@@ -60,10 +62,10 @@ done
 # and the metainfo must name the desktop entry that is installed.
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
-[ -n "$exec_name" ] && [ -x "$prefix/bin/$exec_name" ] && pass "Exec=$exec_name is installed" || fail "Exec=$exec_name is not in bin/"
-[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg" ] && pass "Icon=$icon_name is installed" || fail "Icon=$icon_name has no icon file"
+check "Exec=$exec_name is installed" "Exec=$exec_name is not in bin/" test -n "$exec_name" -a -x "$prefix/bin/$exec_name"
+check "Icon=$icon_name is installed" "Icon=$icon_name has no icon file" test -f "$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg"
 launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
-[ "$launchable" = "$(basename "$desktop")" ] && pass "metainfo launches $launchable" || fail "metainfo launches \"$launchable\", not $(basename "$desktop")"
+check "metainfo launches $launchable" "metainfo launches \"$launchable\", not $(basename "$desktop")" test "$launchable" = "$(basename "$desktop")"
 
 if command -v desktop-file-validate >/dev/null; then
   if desktop-file-validate "$desktop"; then pass "desktop-file-validate"; else fail "desktop-file-validate"; fi
@@ -81,7 +83,7 @@ check_file "$man_page"
 if command -v groff >/dev/null && [ -f "$man_page" ]; then
   # groff reports bad requests and escapes on standard error; a clean page has none.
   warnings=$(gzip -dc "$man_page" | groff -man -Tutf8 -ww -z 2>&1)
-  [ -z "$warnings" ] && pass "man page formats cleanly" || fail "man page: $warnings"
+  check "man page formats cleanly" "man page: $warnings" test -z "$warnings"
 fi
 
 if compgen -G "$source/app/help/*.html" >/dev/null; then
@@ -122,7 +124,7 @@ if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work
   fail "cpack -G DEB"
   exit 1
 fi
-deb=$(ls "$work"/package/quillo_*.deb 2>/dev/null | head -n 1)
+deb=$(find "$work/package" -maxdepth 1 -name 'quillo_*.deb' | head -n 1)
 if [ -z "$deb" ]; then
   fail "cpack made no quillo_*.deb"
   exit 1
@@ -130,11 +132,11 @@ fi
 pass "built $(basename "$deb")"
 
 field() { dpkg-deb --field "$deb" "$1"; }
-[ "$(field Package)" = quillo ] && pass "Package: quillo" || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] && pass "Version: $version" || fail "Version: $(field Version)"
+check "Package: quillo" "Package: $(field Package)" test "$(field Package)" = quillo
+check "Version: $version" "Version: $(field Version)" test "$(field Version)" = "$version"
 depends=$(field Depends)
 for dep in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins libqt6svg6 iproute2; do
-  grep -qE "(^|, )$dep( |,|$)" <<<"$depends" && pass "Depends on $dep" || fail "Depends lacks $dep: $depends"
+  check "Depends on $dep" "Depends lacks $dep: $depends" grep -qE "(^|, )$dep( |,|$)" <<<"$depends"
 done
 
 dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's:^\./:/:' >"$work/contents"
@@ -142,10 +144,10 @@ for path in /usr/bin/quillo /usr/bin/quillo-cli /usr/share/applications/quillo.d
             /usr/share/metainfo/com.example.Quillo.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/quillo.svg \
             /usr/share/icons/hicolor/48x48/apps/quillo.png /usr/share/man/man1/quillo-cli.1.gz; do
-  grep -qxF "$path" "$work/contents" && pass "package holds $path" || fail "package lacks $path"
+  check "package holds $path" "package lacks $path" grep -qxF "$path" "$work/contents"
 done
-dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst 2>/dev/null | grep -q '^-rwxr-xr-x' \
-  && pass "postinst is executable" || fail "postinst missing or not executable"
+check "postinst is executable" "postinst missing or not executable" \
+  grep -q '^-rwxr-xr-x' <<<"$(dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst 2>/dev/null)"
 
 # --- installing the package into this system ---------------------------------------
 # The package grants no capabilities and counts on ping_group_range: with the range
@@ -194,12 +196,12 @@ else
     dpkg_installed=1
     pass "dpkg -i $(basename "$deb")"
     sed 's/^/      /' "$work/dpkg.log"
-    [ -f /usr/share/applications/quillo.desktop ] && pass "menu entry installed" || fail "no /usr/share/applications/quillo.desktop"
+    check "menu entry installed" "no /usr/share/applications/quillo.desktop" test -f /usr/share/applications/quillo.desktop
     run_cli /usr/bin/quillo-cli "packaged"
     packaged_ping_as_user
     if dpkg -r quillo >"$work/dpkg.log" 2>&1; then
       dpkg_installed=0
-      [ ! -e /usr/bin/quillo-cli ] && pass "dpkg -r removes it" || fail "dpkg -r left /usr/bin/quillo-cli"
+      check "dpkg -r removes it" "dpkg -r left /usr/bin/quillo-cli" test ! -e /usr/bin/quillo-cli
     else
       cat "$work/dpkg.log"
       fail "dpkg -r quillo"
