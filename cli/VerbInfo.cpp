@@ -54,7 +54,7 @@ std::string AddressFieldText(const std::string& Text)
 int RunInfo(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
-        return CliRefuse("info takes no arguments");
+        return CliRefuse("Usage: quillo-cli info");
     // Without a connection the window changes nothing and says nothing; here the user is
     // told why nothing follows.
     if (!InternetConnected()) {

@@ -66,7 +66,7 @@ TEST(CliInfo, PrintsNameLocalAndPublicAddressAsTheFieldsShowThem)
                        "Local Ip 10.0.0.5\n"
                        "Internet Ip 0.0.0.0\n"
                        "exit 0\n"
-                       "info takes no arguments\n"
+                       "Usage: quillo-cli info\n"
                        "exit 2\n");
 }
 

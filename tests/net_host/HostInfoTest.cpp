@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -122,20 +123,24 @@ TEST(HostInfo, ConnectionStateAndLocalAddressByNetworkSetUp)
 }
 
 // On the machine itself: an address that is not loopback whenever the machine has one.
-// The resolver still points at our name server on loopback, so the machine's own name is
-// looked up in /etc/hosts only.
+// The machine's name is known to /etc/hosts (on loopback, unless the file says otherwise
+// first) and the resolver points at our name server, so no lookup leaves the machine.
 TEST(HostInfo, MachineGivesItsNetworkAddress)
 {
+    char name[256] = {};
+    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+    std::ifstream hostsFile("/etc/hosts");
+    std::ostringstream hosts;
+    hosts << hostsFile.rdbuf() << "\n127.0.1.1 " << name << "\n";
+
     TIsolation isolation;
     isolation.OwnNetwork = false;
+    isolation.Hosts = hosts.str();
     std::string why;
     const auto answer = AskIsolated(isolation, why);
     if (!answer)
         GTEST_SKIP() << why;
     ASSERT_TRUE(answer->Ok) << answer->Error;
-
-    char name[256] = {};
-    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
     EXPECT_EQ(answer->Name, name);
 
     std::vector<std::string> addresses; // the machine's IPv4 addresses beside loopback
