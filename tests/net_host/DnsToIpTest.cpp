@@ -33,7 +33,6 @@ const TDottedCase DottedCases[] = {
     {"1.2.3.", false, {}},
     {"1.2.3.4.", false, {}},
     {"1.2.3.x", false, {}},
-    {std::string("1.2.3.4\0", 8).c_str(), false, {}},
 };
 
 } // namespace
