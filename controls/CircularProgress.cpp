@@ -149,8 +149,23 @@ QRect TCircularProgress::InnerCircleRect() const
                  static_cast<int>(w - 14 * w / 30), static_cast<int>(h - 14 * h / 30));
 }
 
-void TCircularProgress::BuildGeometry()
+const QPainterPath& TCircularProgress::SegmentPath(int I) const
 {
+    EnsureGeometry();
+    return FSegPath[static_cast<std::size_t>(I - 1)];
+}
+
+void TCircularProgress::EnsureGeometry() const
+{
+    const bool border = FAppearance->BorderColor() != TProgressAppearance::None;
+    if (FGeometrySize != size() || FGeometryBorder != border)
+        BuildGeometry();
+}
+
+void TCircularProgress::BuildGeometry() const
+{
+    FGeometrySize = size();
+    FGeometryBorder = FAppearance->BorderColor() != TProgressAppearance::None;
     const QRect outer = OuterRect();
     const int sweep = SweepAngle(std::min(outer.width(), outer.height()));
     const QRect inner = InnerCircleRect();
@@ -213,6 +228,7 @@ void TCircularProgress::paintEvent(QPaintEvent*)
         painter.drawRect(outer);
     }
     painter.setRenderHint(QPainter::Antialiasing);
+    EnsureGeometry();
     for (int i = 1; i <= 12; ++i) {
         const quint32 colour = SegmentColor(i);
         if (colour == TProgressAppearance::None)

@@ -81,7 +81,7 @@ public:
     // Geometry for the current size.
     QRect OuterRect() const;
     QRect InnerCircleRect() const;
-    const QPainterPath& SegmentPath(int I) const { return FSegPath[static_cast<std::size_t>(I - 1)]; }
+    const QPainterPath& SegmentPath(int I) const;
     // What a tick repaints for the head segment T: the part holding it and the one left.
     QRect TickRepaintRect(int T) const;
 
@@ -97,10 +97,14 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
-    void BuildGeometry();
+    // Built once per size: a hidden widget learns its new size before any resize event.
+    void BuildGeometry() const;
+    void EnsureGeometry() const;
 
-    std::array<QPainterPath, 12> FSegPath; // each segment's outline, hollow centre removed
-    QRegion FInnerCircleRgn;               // the hollow centre
+    mutable std::array<QPainterPath, 12> FSegPath; // each segment's outline, hollow centre removed
+    mutable QRegion FInnerCircleRgn;               // the hollow centre
+    mutable QSize FGeometrySize;                   // the size the outlines were built for
+    mutable bool FGeometryBorder = false;          // whether a border narrowed them
     TProgressAppearance* FAppearance;
     QTimer* FTimer;
     int FPosition = 0;
