@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QUrl>
 
 // The pictures live in a static library: register them explicitly.
@@ -21,7 +20,10 @@ int DesignPx(int Px) { return (Px * 4 + 2) / 5; }
 
 QFont PixelFont(const QString& Family, int DesignPixels, bool Bold, bool Underline = false)
 {
-    QFont f(Family);
+    // Where the named face is missing, a face of similar width rather than whatever
+    // the system would substitute (often a much wider one).
+    QFont f;
+    f.setFamilies({Family, QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     f.setPixelSize(DesignPx(DesignPixels));
     f.setBold(Bold);
     f.setUnderline(Underline);
@@ -49,7 +51,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutBox)
     // The label's font is read with hover off, so its blue stays the unvisited colour.
     ui->UrlLabel1->setFont(PixelFont(QStringLiteral("Tahoma"), 20, true, true));
     ui->UrlLabel1->SetFontColor(QColor(0, 0, 255));
-    ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
 
     connect(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
