@@ -161,7 +161,8 @@ TIPAddressField::TIPAddressField(TIPAddressEdit* Owner, int Index)
     setFrame(false);
     setAlignment(Qt::AlignCenter);
     setMaxLength(3);
-    setTextMargins(0, 0, 0, 0);
+    // Cancel the line edit's own inner margin: three digits need the whole narrow field.
+    setTextMargins(-2, 0, -2, 0);
     // The control itself is the tab stop; it hands the focus to a field.
     setFocusPolicy(Qt::ClickFocus);
     setValidator(new TIPFieldValidator(Owner, Index, this));
@@ -544,12 +545,27 @@ void TIPAddressEdit::LayoutFields()
     const QFontMetrics fm(font());
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     const QRect inner = rect().adjusted(frame, frame, -frame, -frame);
-    const int gap = fm.horizontalAdvance(QLatin1Char('.')) + 4; // room for a dot, px
+    const int gap = fm.horizontalAdvance(QLatin1Char('.')) + 2; // room for a dot, px
     const int fieldWidth = qMax(1, (inner.width() - (FieldCount - 1) * gap) / FieldCount);
     const int fieldHeight = qMin(inner.height(), fm.height() + 2);
     const int top = inner.top() + (inner.height() - fieldHeight) / 2;
-    for (int i = 0; i < FEditControlCount; ++i)
+
+    // Three digits must fit a field; a control too narrow for its font gets smaller digits.
+    QFont fieldFont = font();
+    const int needed = fm.horizontalAdvance(QStringLiteral("000"));
+    if (needed > fieldWidth) {
+        const qreal scale = qreal(fieldWidth) / needed;
+        if (fieldFont.pixelSize() > 0)
+            fieldFont.setPixelSize(qMax(6, int(fieldFont.pixelSize() * scale)));
+        else
+            fieldFont.setPointSizeF(qMax(5.0, fieldFont.pointSizeF() * scale));
+    }
+    for (int i = 0; i < FEditControlCount; ++i) {
+        if (FEditControls[i]->font() != fieldFont ||
+            FEditControls[i]->font().resolveMask() != fieldFont.resolveMask())
+            FEditControls[i]->setFont(fieldFont);
         FEditControls[i]->setGeometry(inner.left() + i * (fieldWidth + gap), top, fieldWidth, fieldHeight);
+    }
 }
 
 void TIPAddressEdit::paintEvent(QPaintEvent*)
@@ -568,7 +584,7 @@ void TIPAddressEdit::paintEvent(QPaintEvent*)
 
     // The dots sit in the middle of the gap between two fields, level with the fields' text.
     painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(font());
+    painter.setFont(FEditControls[0]->font());
     for (int i = 0; i + 1 < FEditControlCount; ++i) {
         const QRect left = FEditControls[i]->geometry();
         const QRect right = FEditControls[i + 1]->geometry();

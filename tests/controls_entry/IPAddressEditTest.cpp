@@ -76,6 +76,26 @@ TEST(IPAddressEdit, NewControlShowsLoopbackAtItsDefaultSize)
     EXPECT_GT(edit.height(), 30);
 }
 
+TEST(IPAddressEdit, ThreeDigitsFitEveryFieldOfANarrowControl)
+{
+    TEntryWindow<TIPAddressEdit> w;
+    TIPAddressEdit& edit = *w.Control;
+    QFont big = edit.font();
+    big.setBold(true);
+    big.setPixelSize(18);
+    edit.setFont(big);
+    edit.setFixedWidth(118);
+    QCoreApplication::processEvents();
+    edit.SetText(QStringLiteral("255.255.255.255"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        TIPAddressField* field = edit.Field(i);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+        EXPECT_GT(field->width(), 0);
+    }
+    EXPECT_EQ(edit.height(), QFontMetrics(big).height() + 8);
+}
+
 TEST(IPAddressEdit, ValuesOutsideAFieldsRangeAreIgnoredOnWrite)
 {
     TIPAddressEdit edit;
