@@ -6,6 +6,7 @@
 #include "ui_Main.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
@@ -58,6 +59,12 @@ TForm1::TForm1(TForm1Services Services, QWidget* parent)
 {
     InitQuilloResources();
     ui->setupUi(this);
+    // All, Open and Close make one choice. Left to auto-exclusivity they would also count the
+    // address buttons nested in the same panel, and checking Open would never uncheck All.
+    auto* portChoice = new QButtonGroup(this);
+    portChoice->addButton(ui->All);
+    portChoice->addButton(ui->RadioButton4);
+    portChoice->addButton(ui->RadioButton5);
     setWindowTitle(QStringLiteral(" Quillo       " QUILLO_MAKER_WEB_ADDRESS));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillo.svg")));
     // A fixed dialog frame with only the close box; the client area keeps its design size.

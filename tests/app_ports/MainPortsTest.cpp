@@ -1,0 +1,183 @@
+// The port commands of the real main window: All Ports, Find, the port scan and Stop,
+// on real loopback sockets held by this test.
+#include "app/Main.h"
+#include "net_tcp/LoopbackSockets.h"
+#include "scan/TestThread1.h"
+#include "ui_Main.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// No network, no desktop: the window's services answer from here.
+struct TWorld {
+    QStringList Errors;
+    TForm1Services Services()
+    {
+        TForm1Services s;
+        s.InternetConnected = [] { return false; };
+        s.GetLocalHostInfo = [](std::string&, std::string&, std::string&) { return false; };
+        s.GetPublicAddress = [](const std::string&) { return std::string(); };
+        s.ShowError = [this](QWidget*, const QString& Text) { Errors << Text; };
+        s.TrayAvailable = [] { return false; };
+        return s;
+    }
+};
+
+const QString Self = QStringLiteral("test_app_ports");
+
+class TMainPorts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Listener = Sockets.Listen("127.0.0.1");
+        Port = TLoopbackSockets::LocalPort(Listener);
+        for (int i = 0; i < 2; ++i)
+            ClientPorts.push_back(TLoopbackSockets::LocalPort(Sockets.Connect(Listener).first));
+    }
+    // Waits for the worker's own end, carrying out its hand-overs.
+    void WaitForScan()
+    {
+        ASSERT_NE(Form.FThread1, nullptr);
+        Form.Queue().WaitForThread(Form.FThread1);
+    }
+    QStringList LogLines()
+    {
+        QStringList lines;
+        for (int i = 0; i < Form.ui->Memo1->LineCount(); ++i)
+            lines << Form.ui->Memo1->LineText(i);
+        return lines;
+    }
+    bool ScanButtonsEnabled()
+    {
+        return Form.ui->ScanForPortsButton->isEnabled() && Form.ui->StartIpScanButton->isEnabled();
+    }
+
+    TLoopbackSockets Sockets;
+    int Listener = -1;
+    std::uint16_t Port = 0;
+    std::vector<std::uint16_t> ClientPorts;
+    TWorld World;
+    TForm1 Form{World.Services()};
+};
+
+} // namespace
+
+// All Ports: every endpoint once (also when clicked twice), sorted by name as the list
+// compares, five columns wide enough for their widest entry, the button enabled again.
+TEST_F(TMainPorts, AllPortsListsEveryEndpointOnceSortedByName)
+{
+    QTreeWidget* list = Form.ui->ListView1;
+    for (int click = 0; click < 2; ++click) {
+        Form.ui->Button3->click();
+        ASSERT_EQ(list->columnCount(), 5);
+        int own = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            if (item->text(2) != QString::number(Port))
+                continue;
+            ++own;
+            EXPECT_EQ(item->text(0), Self);
+            EXPECT_EQ(item->text(1), QStringLiteral("127.0.0.1"));
+        }
+        EXPECT_EQ(own, 3);
+    }
+    for (int i = 1; i < list->topLevelItemCount(); ++i)
+        ASSERT_LE(QString::localeAwareCompare(list->topLevelItem(i - 1)->text(0), list->topLevelItem(i)->text(0)), 0)
+            << i;
+    const QFontMetrics fm(list->font());
+    for (int c = 0; c < 5; ++c) {
+        int widest = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(list->topLevelItem(i)->text(c)));
+        EXPECT_GE(list->header()->sectionSize(c), widest) << c;
+    }
+    EXPECT_TRUE(Form.ui->Button3->isEnabled());
+    EXPECT_FALSE(list->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+}
+
+// Find: the program's endpoints in table order, matched in any ASCII case mix; no match
+// and an empty name show "No ports Found".
+TEST_F(TMainPorts, FindShowsTheProgramsPortsOrNoPortsFound)
+{
+    Form.ui->Edit9->setText(Self.toUpper());
+    Form.ui->Button4->click();
+    const QString text = Form.ui->Memo3->toPlainText();
+    const QString listening = QStringLiteral("Loc %1 - Rem 0\n").arg(Port);
+    EXPECT_TRUE(text.contains(listening)) << text.toStdString();
+    const int first = text.indexOf(QStringLiteral("Loc %1 - Rem %2\n").arg(Port).arg(std::min(ClientPorts[0], ClientPorts[1])));
+    const int second = text.indexOf(QStringLiteral("Loc %1 - Rem %2\n").arg(Port).arg(std::max(ClientPorts[0], ClientPorts[1])));
+    EXPECT_LT(text.indexOf(listening), first);
+    EXPECT_LT(first, second);
+    EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+
+    for (const char* name : {"no-such-program", ""}) {
+        Form.ui->Edit9->setText(QString::fromUtf8(name));
+        Form.ui->Button4->click();
+        EXPECT_EQ(Form.ui->Memo3->toPlainText(), QStringLiteral("No ports Found")) << name;
+    }
+}
+
+// A scan that runs to its end restores the buttons and hides the indicator itself; Stop
+// afterwards frees the worker and leaves them so. Stop with no worker changes nothing.
+TEST_F(TMainPorts, ScanToItsEndThenStop)
+{
+    Form.ui->StopScanForPortsButton->click();
+    EXPECT_TRUE(ScanButtonsEnabled());
+    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+    EXPECT_EQ(Form.FThread1, nullptr);
+
+    Form.ui->Edit5->setText(QString::number(Port));
+    Form.ui->Edit6->setText(QString::number(Port));
+    Form.ui->Memo1->AppendLogLine(QStringLiteral("left from before"));
+    Form.ui->ScanForPortsButton->click();
+    EXPECT_FALSE(ScanButtonsEnabled());
+    EXPECT_FALSE(Form.ui->CircularProgress1->isHidden());
+    WaitForScan();
+    const QString notOpen = Self + QStringLiteral("\t  port %1\t Not Open").arg(Port);
+    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"), QString(), notOpen,
+                                       notOpen, notOpen}));
+    EXPECT_TRUE(ScanButtonsEnabled());
+    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+
+    // A second scan frees the ended worker and starts from an empty log.
+    Form.ui->RadioButton4->setChecked(true);
+    ASSERT_FALSE(Form.ui->All->isChecked());
+    Form.ui->ScanForPortsButton->click();
+    WaitForScan();
+    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Check for All Open  LOCAL IP PORTS On  127.0.0.1"), QString()}));
+
+    Form.ui->StopScanForPortsButton->click();
+    EXPECT_EQ(Form.FThread1, nullptr);
+    EXPECT_TRUE(ScanButtonsEnabled());
+    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+}
+
+// Stop right after the start: the worker ends after at most one row, the lines written
+// stay, and Stop restores the buttons and the indicator.
+TEST_F(TMainPorts, StopMidScan)
+{
+    Form.ui->ScanForPortsButton->click();
+    Form.ui->StopScanForPortsButton->click();
+    EXPECT_EQ(Form.FThread1, nullptr);
+    EXPECT_LE(Form.ui->Memo1->LineCount(), 3);
+    EXPECT_TRUE(ScanButtonsEnabled());
+    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+}
+
+// A port text that is no integer: one message box naming the field, and the scan ends as
+// a finished one instead of leaving both buttons disabled and the indicator turning.
+TEST_F(TMainPorts, InvalidPortTextShowsAMessageAndEndsTheScan)
+{
+    Form.ui->Edit6->setText(QStringLiteral("99999999999"));
+    Form.ui->ScanForPortsButton->click();
+    WaitForScan();
+    ASSERT_EQ(World.Errors.size(), 1);
+    EXPECT_TRUE(World.Errors[0].startsWith(QLatin1String("Up to this Port to Scan"))) << World.Errors[0].toStdString();
+    EXPECT_EQ(Form.ui->Memo1->LineCount(), 0);
+    EXPECT_TRUE(ScanButtonsEnabled());
+    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+}
