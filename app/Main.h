@@ -2,11 +2,15 @@
 // The main window: the command area, the dock site with the output log, the tray icon.
 #include "scan/HandOverQueue.h"
 #include "scan/ScanHost.h"
+// Reports (app/MainReports.cpp): the save dialog and the HTML converter the window owns.
+#include "controls/RichEditToHtml.h"
+#include "controls/SaveDialog.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Ui {
@@ -15,6 +19,7 @@ class TForm1;
 class QMenu;
 class QAction;
 class QSystemTrayIcon;
+class QPrinter;
 class TPing;
 class TICMP;
 class TTestThread1;
@@ -31,6 +36,11 @@ struct TForm1Services {
     std::function<void(QWidget* Parent, const QString& Text)> ShowError;
     // Whether the desktop has a notification area for the tray icon.
     std::function<bool()> TrayAvailable;
+    // Reports: the save dialog (answers as TSaveDialog::Execute does) and the default
+    // printer (nullptr when there is none). Left empty, the desktop's dialog and the
+    // system's default printer are used.
+    std::function<bool(QWidget* Parent, TSaveDialog& Dialog)> ExecuteSaveDialog;
+    std::function<std::unique_ptr<QPrinter>()> DefaultPrinter;
 
     // The real services: the system's state, the network, real message boxes.
     static TForm1Services System();
@@ -104,6 +114,8 @@ public:
     void BitBtn1Click();
     void Button1Click();
     void Button2Click();
+    TSaveDialog SaveDialog1; // keeps the last file name between the two file reports
+    TRichEditToHtml* RichEditToHtml1 = new TRichEditToHtml(this);
 
     // Fields the commands and workers share through the window.
     TPing* MyPing = nullptr;

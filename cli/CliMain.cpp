@@ -1,5 +1,6 @@
 // quillo-cli: Quillo's operations from a terminal, printing the lines the window logs.
 #include "cli/CliVerbs.h"
+#include "cli/CliReports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +27,8 @@ static void PrintHelp(std::FILE* Out)
                       "window writes into its log.\n\nVerbs:\n");
     for (const auto& v : verbs)
         std::fprintf(Out, "  %-40s %s\n", v.Usage, v.Summary);
-    std::fprintf(Out, "\n  %-40s %s\n", "--help", "show this text");
+    std::fprintf(Out, "\n  %-40s %s\n", "--rtf FILE, --html FILE", "with any verb: also save its output as a report");
+    std::fprintf(Out, "  %-40s %s\n", "--help", "show this text");
 }
 
 int main(int argc, char** argv)
@@ -42,8 +44,19 @@ int main(int argc, char** argv)
     }
     for (const auto& v : CliVerbs()) {
         if (args[0] == v.Name) {
+            // Report options belong to every verb: taken out before it runs, saved after.
+            std::vector<std::string> verbArgs(args.begin() + 1, args.end());
+            TCliReportOptions reports;
+            std::string error;
+            if (!TakeReportOptions(verbArgs, reports, error))
+                return CliRefuse(error);
             TCliOutput out;
-            return v.Run(std::vector<std::string>(args.begin() + 1, args.end()), out);
+            const int code = v.Run(verbArgs, out);
+            if (!SaveCliReports(reports, out, error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return code == 0 ? 3 : code; // 3: the verb ran but its report was not written
+            }
+            return code;
         }
     }
     return CliRefuse("Unknown verb \"" + args[0] + "\"; see quillo-cli --help");

@@ -1,11 +1,28 @@
 #include "controls/ReportFile.h"
 
+#include "controls/Maker.h"
+
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+QString ReportDateTimeText(const QDateTime& When)
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime local = When.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(local.time(), QLocale::LongFormat);
+}
+
+QString ReportHeaderLine(const char* Lead, const QDateTime& When)
+{
+    return QString::fromLatin1(Lead) + ReportDateTimeText(When) + QStringLiteral("  By ") +
+           QStringLiteral(QUILLO_MAKER_WEB_ADDRESS);
+}
 
 QString CannotCreateFileMessage(const QString& FileName, const QString& Reason)
 {

@@ -1,0 +1,74 @@
+#include "cli/CliReports.h"
+
+#include "controls/LogSource.h"
+#include "controls/ReportFile.h"
+#include "controls/RichEditToHtml.h"
+#include "controls/RtfWriter.h"
+
+#include <QString>
+
+bool TakeReportOptions(std::vector<std::string>& Args, TCliReportOptions& Options, std::string& Error)
+{
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const std::string& a = Args[i];
+        std::string* target = nullptr;
+        std::string value;
+        bool hasValue = false;
+        for (auto [name, field] : {std::pair{"--rtf", &Options.RtfFile}, std::pair{"--html", &Options.HtmlFile}}) {
+            const std::string n(name);
+            if (a == n) {
+                target = field;
+                if (i + 1 < Args.size()) {
+                    value = Args[++i];
+                    hasValue = true;
+                }
+            } else if (a.compare(0, n.size() + 1, n + "=") == 0) {
+                target = field;
+                value = a.substr(n.size() + 1);
+                hasValue = true;
+            }
+            if (target) {
+                if (!hasValue || value.empty()) {
+                    Error = n + " needs a file name";
+                    return false;
+                }
+                *target = value;
+                break;
+            }
+        }
+        if (!target)
+            rest.push_back(a);
+    }
+    Args = std::move(rest);
+    return true;
+}
+
+bool SaveCliReports(const TCliReportOptions& Options, const TCliOutput& Out, std::string& Error)
+{
+    if (Options.RtfFile.empty() && Options.HtmlFile.empty())
+        return true;
+    QList<TLogLine> lines;
+    lines.append({ReportHeaderLine(SavedOnLead), false});
+    for (const TCliLine& l : Out.Lines())
+        lines.append({QString::fromStdString(l.Text), l.Highlighted});
+    const TLineListLogSource log(std::move(lines));
+
+    bool ok = true;
+    Error.clear();
+    QString error;
+    if (!Options.RtfFile.empty() && !TRtfWriter::SaveToFile(log, QString::fromStdString(Options.RtfFile), &error)) {
+        Error += error.toStdString() + "\n";
+        ok = false;
+    }
+    if (!Options.HtmlFile.empty()) {
+        TRichEditToHtml converter;
+        if (!converter.ConvertToHtml(log, QString::fromStdString(Options.HtmlFile), &error)) {
+            Error += error.toStdString() + "\n";
+            ok = false;
+        }
+    }
+    if (!Error.empty())
+        Error.pop_back();
+    return ok;
+}

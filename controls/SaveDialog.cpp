@@ -1,0 +1,45 @@
+#include "controls/SaveDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+QStringList TSaveDialog::NameFilters() const
+{
+    QStringList out;
+    for (const TFileFilter& f : Filter) {
+        // The dialog hides the last "(...)" of each entry, so the description shows as given.
+        const QString pattern = f.Pattern == QLatin1String("*.*") ? QStringLiteral("*") : f.Pattern;
+        out << f.Description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    }
+    return out;
+}
+
+bool TSaveDialog::HasExtension(const QString& FileName)
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    return FileName.indexOf(QLatin1Char('.'), slash + 1) >= 0;
+}
+
+bool TSaveDialog::Execute(QWidget* Parent)
+{
+    QFileDialog dialog(Parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setDefaultSuffix(DefaultExt);
+    const QStringList filters = NameFilters();
+    dialog.setNameFilters(filters);
+    if (FilterIndex >= 1 && FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[FilterIndex - 1]);
+    if (!FileName.isEmpty()) {
+        const QFileInfo info(FileName);
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+}
