@@ -85,24 +85,28 @@ void TForm1::StartIpScanButtonClick()
         ShowError(QString::fromLatin1(PingText::SecondNotLegal));
         return;
     }
-    ClearLog();
-    AppendLogLine(QString::fromLatin1(PingText::RangeHeading));
-    AppendLogLine(QString());
     if (request.Verdict == TRangeRequest::WrongOrder) {
-        ShowError(QString::fromLatin1(PingText::WrongOrder));
+        ClearLog();
+        AppendLogLine(QString::fromLatin1(PingText::RangeHeading));
+        AppendLogLine(QString());
+        ShowError(QString::fromLatin1(PingText::WrongOrder)); // a running sweep is not touched
         return;
     }
-    shortIp = Q(request.ShortIp);
-    First = request.First;
-    Second = request.Second;
     if (FThread2) {
         // The previous sweep ends after its current address; its hand-overs are carried
-        // out meanwhile, so the two threads cannot block each other.
+        // out meanwhile, so the two threads cannot block each other. It ends before the
+        // log is cleared, so its last line cannot land under the new heading.
         FThread2->requestInterruption();
         FQueue.WaitForThread(FThread2);
         delete FThread2;
         FThread2 = nullptr;
     }
+    ClearLog();
+    AppendLogLine(QString::fromLatin1(PingText::RangeHeading));
+    AppendLogLine(QString());
+    shortIp = Q(request.ShortIp);
+    First = request.First;
+    Second = request.Second;
     ui->CircularProgress1->show();
     ui->StartIpScanButton->setEnabled(false);
     ui->ScanForPortsButton->setEnabled(false);

@@ -1,0 +1,229 @@
+// The Ping and range commands in the real window, against loopback only.
+#include "app/Main.h"
+#include "ui_Main.h"
+
+#include "controls/CircularProgress.h"
+#include "controls/IPAddressEdit.h"
+#include "controls/LogPane.h"
+#include "scan/TestThread2.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+// The window's outside world: offline except that the public address is a loopback one,
+// so every address field starts at 127.0.0.1; message boxes are recorded.
+struct TWorld {
+    QStringList Errors;
+    TForm1Services Services()
+    {
+        TForm1Services s = TForm1Services::System();
+        s.InternetConnected = [] { return true; };
+        s.GetLocalHostInfo = [](std::string& h, std::string& a, std::string&) {
+            h = "test-host";
+            a = "127.0.0.1";
+            return true;
+        };
+        s.GetPublicAddress = [](const std::string&) { return std::string("127.0.0.1"); };
+        s.PublicAddressUrl = "https://address.test/";
+        s.ShowError = [this](QWidget*, const QString& text) { Errors << text; };
+        s.TrayAvailable = [] { return false; };
+        return s;
+    }
+};
+
+QStringList Lines(const TLogPane* Pane)
+{
+    QStringList lines;
+    for (int i = 0; i < Pane->LineCount(); ++i)
+        lines << Pane->LineText(i);
+    return lines;
+}
+
+// Empties one field of a four-field address edit, as a user deleting its digits.
+void ClearField(TIPAddressEdit* Edit, int Index)
+{
+    auto fields = Edit->findChildren<QLineEdit*>();
+    ASSERT_GT(fields.size(), Index);
+    fields[Index]->clear();
+}
+
+bool ScanButtonsEnabled(TForm1& F)
+{
+    EXPECT_EQ(F.ui->StartIpScanButton->isEnabled(), F.ui->ScanForPortsButton->isEnabled());
+    return F.ui->StartIpScanButton->isEnabled();
+}
+
+// Until the worker has ended: its last hand-over (hiding the indicator) is done by then.
+bool WaitForRangeEnd(TForm1& F)
+{
+    return QTest::qWaitFor([&] { return !F.FThread2 || F.FThread2->isFinished(); }, 20000) &&
+           ScanButtonsEnabled(F);
+}
+} // namespace
+
+TEST(PingCommand, LoopbackWritesTheFourLines)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    form.ui->Edit4->SetText("127.0.0.1");
+    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
+    const QStringList lines = Lines(form.ui->Memo1);
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "Resolving host '127.0.0.1'");
+    EXPECT_EQ(lines[1], "Host '127.0.0.1' is 127.0.0.1");
+    EXPECT_EQ(lines[2], "Sending 56 bytes to 127.0.0.1 (127.0.0.1)");
+    EXPECT_TRUE(QRegularExpression("^Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs$").match(lines[3]).hasMatch())
+        << lines[3].toStdString();
+    EXPECT_TRUE(world.Errors.isEmpty());
+
+    // A second Ping replaces the component and starts a fresh log.
+    form.ui->Edit4->SetText("127.0.0.2");
+    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
+    EXPECT_EQ(Lines(form.ui->Memo1).size(), 4);
+    EXPECT_EQ(Lines(form.ui->Memo1)[0], "Resolving host '127.0.0.2'");
+}
+
+TEST(PingCommand, AllOnesAddressIsLoggedAsInvalidWithoutSending)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    form.ui->Edit4->SetText("255.255.255.255");
+    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
+    const QStringList lines = Lines(form.ui->Memo1);
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "Resolving host '255.255.255.255'");
+    EXPECT_EQ(lines[1], "Host '255.255.255.255' is 255.255.255.255");
+    EXPECT_EQ(lines[2], "Invalid IPv4 host address");
+    EXPECT_TRUE(lines[3].startsWith("Cannot ping host (255.255.255.255) : "));
+    EXPECT_TRUE(lines[3].endsWith(". Status = 0"));
+}
+
+TEST(PingCommand, IllegalAddressIsRefusedAndTheLogKept)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    form.AppendLogLine("kept");
+    ClearField(form.ui->Edit4, 2);
+    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
+    EXPECT_EQ(world.Errors, QStringList{"Ping Ip Not Legal "});
+    EXPECT_EQ(Lines(form.ui->Memo1).last(), "kept");
+    EXPECT_EQ(form.MyPing, nullptr);
+}
+
+TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    form.ui->Edit7->SetText("127.0.0.10");
+    form.ui->Edit8->SetText("10.9.9.14"); // only the last field of the second address counts
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    EXPECT_FALSE(ScanButtonsEnabled(form));
+    EXPECT_FALSE(form.ui->CircularProgress1->isHidden());
+    EXPECT_EQ(form.shortIp, "127.0.0.");
+    EXPECT_EQ(form.First, 10);
+    EXPECT_EQ(form.Second, 14);
+    ASSERT_TRUE(WaitForRangeEnd(form));
+    EXPECT_EQ(Lines(form.ui->Memo1),
+              QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok", "Test Ip  127.0.0.11  Ok",
+                           "Test Ip  127.0.0.12  Ok", "Test Ip  127.0.0.13  Ok", "Test Ip  127.0.0.14  Ok"}));
+    EXPECT_EQ(form.ui->Memo2->LineText(0), "127.0.0.14");
+    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
+    ASSERT_NE(form.FThread2, nullptr); // an ended worker stays until the next command frees it
+
+    // Stop after the worker ended by itself: it is freed, the indicator hidden.
+    QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton);
+    EXPECT_EQ(form.FThread2, nullptr);
+    EXPECT_TRUE(ScanButtonsEnabled(form));
+    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
+    EXPECT_TRUE(world.Errors.isEmpty());
+
+    // Equal last fields probe exactly one address.
+    form.ui->Edit8->SetText("127.0.0.10");
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRangeEnd(form));
+    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok"}));
+}
+
+TEST(RangeCommand, RefusalsAndTheirOrder)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    form.AppendLogLine("kept");
+
+    ClearField(form.ui->Edit8, 1); // an illegal second address is refused before the log is cleared
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    EXPECT_EQ(world.Errors, QStringList{"Second Ping Ip Not Legal "});
+    EXPECT_EQ(Lines(form.ui->Memo1).last(), "kept");
+
+    ClearField(form.ui->Edit7, 0);
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    EXPECT_EQ(world.Errors.last(), "First Ping Ip Not Legal ");
+
+    form.ui->Edit7->SetText("127.0.0.30");
+    form.ui->Edit8->SetText("127.0.0.20");
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    EXPECT_EQ(world.Errors.last(), "Second Ip is smaller the first Ip ");
+    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", ""}));
+    EXPECT_EQ(form.FThread2, nullptr);
+    EXPECT_TRUE(ScanButtonsEnabled(form));
+    EXPECT_EQ(world.Errors.size(), 3);
+}
+
+// Stop while the worker waits on its first hand-over: that address is finished, then the
+// worker is freed and the Stop command restores the buttons and hides the indicator.
+TEST(RangeCommand, StopMidSweep)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton); // no worker: nothing happens
+    EXPECT_TRUE(ScanButtonsEnabled(form));
+
+    form.ui->Edit7->SetText("127.0.0.0");
+    form.ui->Edit8->SetText("127.0.0.255");
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton);
+    EXPECT_EQ(form.FThread2, nullptr);
+    EXPECT_TRUE(ScanButtonsEnabled(form));
+    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
+    const QStringList lines = Lines(form.ui->Memo1);
+    ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[2], "Test Ip  127.0.0.0  Ok");
+    EXPECT_EQ(form.ui->Memo2->LineText(0), "127.0.0.0");
+}
+
+// A new range command ends the running sweep (after its current address) before the new one.
+TEST(RangeCommand, RestartEndsTheRunningSweepFirst)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    form.ui->Edit7->SetText("127.0.0.0");
+    form.ui->Edit8->SetText("127.0.0.255");
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    form.ui->StartIpScanButton->setEnabled(true); // as the port scan's Stop does
+    form.ui->Edit7->SetText("127.0.1.7");
+    form.ui->Edit8->SetText("127.0.1.8");
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRangeEnd(form));
+    EXPECT_EQ(Lines(form.ui->Memo1),
+              QStringList({"Testing For Range of IP", "", "Test Ip  127.0.1.7  Ok", "Test Ip  127.0.1.8  Ok"}));
+}
+
+// The window closes and is destroyed mid-sweep: the worker ends and is joined, nothing
+// touches a freed object (run under the sanitizers).
+TEST(RangeCommand, WindowClosingMidSweep)
+{
+    TWorld world;
+    auto form = std::make_unique<TForm1>(world.Services());
+    form->ui->Edit7->SetText("127.0.0.0");
+    form->ui->Edit8->SetText("127.0.0.255");
+    form->show();
+    QTest::mouseClick(form->ui->StartIpScanButton, Qt::LeftButton);
+    QTest::qWait(5); // let a few hand-overs through
+    form->close();
+    form.reset();
+    SUCCEED();
+}
