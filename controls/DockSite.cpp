@@ -39,6 +39,8 @@ TDockSite::TDockSite(QWidget* parent)
     for (TDockEdge edge : {TDockEdge::Left, TDockEdge::Top, TDockEdge::Right, TDockEdge::Bottom})
         FAutoHideSides[static_cast<size_t>(edge)] = new TAutoHideSide(this, edge);
     setMouseTracking(true);
+    // The site takes whatever room its window leaves; the other rows keep their own size.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 TDockSite::~TDockSite()

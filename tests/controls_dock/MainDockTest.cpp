@@ -1,0 +1,116 @@
+#include "app/Main.h"
+#include "controls/AutoHideSide.h"
+#include "controls/DockPanel.h"
+#include "controls/DockSite.h"
+#include "controls/DockZoneTree.h"
+#include "controls/PanelShifter.h"
+#include "ui_Main.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFontMetrics>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+// No network and no desktop: the window starts as if there were no connection.
+TForm1Services Offline()
+{
+    TForm1Services s;
+    s.InternetConnected = [] { return false; };
+    s.GetLocalHostInfo = [](std::string&, std::string&, std::string&) { return false; };
+    s.GetPublicAddress = [](const std::string&) { return std::string("error"); };
+    s.ShowError = [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); };
+    s.TrayAvailable = [] { return false; };
+    return s;
+}
+
+void SaveScreenshot(QWidget* AWindow, const char* AName)
+{
+    const QByteArray dir = qgetenv("QUILLO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(100);
+    AWindow->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(AName)));
+}
+
+struct TShownForm {
+    TForm1 Form{Offline()};
+    TShownForm()
+    {
+        Form.move(0, 0);
+        Form.show();
+        Form.activateWindow();
+        (void)QTest::qWaitForWindowActive(&Form);
+        // The mouse rests on the log, away from the strip and the panels.
+        QCursor::setPos(Form.ui->Memo1->mapToGlobal(Form.ui->Memo1->rect().center()));
+    }
+    TDockSite* Site() const { return Form.ui->Site; }
+    bool Opened() const { return Site()->Shifter()->State() == TPanelShifter::pssOpened; }
+};
+} // namespace
+
+TEST(MainDock, StartsWithThreeTabsOnTheLeftAndTheLogFillingTheSite)
+{
+    TShownForm f;
+    TDockSite* site = f.Site();
+    EXPECT_FALSE(site->HasPendingLayout());
+    TAutoHideSide* strip = site->AutoHideSide(TDockEdge::Left);
+    const int t = std::max(24, QFontMetrics(site->font()).height() + 6);
+    EXPECT_EQ(strip->geometry(), QRect(0, 0, t, site->height()));
+    ASSERT_EQ(strip->TabCount(), 3);
+    EXPECT_EQ(strip->TabPanel(0), f.Form.ui->Information);
+    EXPECT_EQ(strip->TabPanel(1), f.Form.ui->pnlTealPanel);
+    EXPECT_EQ(strip->TabPanel(2), f.Form.ui->DockPanel2);
+    // The strip is long enough for its tabs: none is cut off at the bottom.
+    EXPECT_LE(strip->Tab(2).Bounds.bottom(), strip->height());
+
+    EXPECT_EQ(f.Form.ui->DockPanel1->geometry(), QRect(t, 0, site->width() - t, site->height()));
+    EXPECT_TRUE(f.Form.ui->Memo1->isVisible());
+    EXPECT_EQ(f.Form.ui->pnlTealPanel->Color(), QColor(240, 251, 255));
+    EXPECT_EQ(f.Form.ui->DockPanel2->Caption(), QStringLiteral("App  Port"));
+    for (TDockPanel* p : {f.Form.ui->Information, f.Form.ui->pnlTealPanel, f.Form.ui->DockPanel2}) {
+        EXPECT_FALSE(p->Visible());
+        EXPECT_EQ(p->Buttons(), TDockPanel::pbMenu | TDockPanel::pbPin);
+    }
+    EXPECT_FALSE(f.Form.ui->DockPanel1->ShowHeader());
+    SaveScreenshot(&f.Form, "screenshot-dock.png");
+}
+
+TEST(MainDock, InformationButtonTogglesThePanel)
+{
+    TShownForm f;
+    TDockPanel* info = f.Form.ui->Information;
+    QTest::mouseClick(f.Form.ui->SpeedButton5, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Opened(); }, 4000));
+    EXPECT_TRUE(info->Visible());
+    EXPECT_TRUE(f.Form.ui->Memo2->hasFocus());
+    // The pane lies inside the panel, below its header, and the panel inside the site.
+    EXPECT_EQ(f.Form.ui->Memo2->pos(), QPoint(1, 1 + info->HeaderHeight()));
+    EXPECT_TRUE(f.Site()->rect().contains(info->geometry()));
+
+    QTest::mouseClick(f.Form.ui->SpeedButton5, Qt::LeftButton);
+    EXPECT_FALSE(info->Visible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Site()->ShiftingPanel() == nullptr; }, 4000));
+
+    QTest::mouseClick(f.Form.ui->SpeedButton5, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Opened(); }, 4000));
+    EXPECT_TRUE(info->Visible());
+}
+
+TEST(MainDock, AllPortsSlidesTheListOut)
+{
+    TShownForm f;
+    QTest::mouseClick(f.Form.ui->Button3, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Opened(); }, 4000));
+    TDockPanel* list = f.Form.ui->pnlTealPanel;
+    EXPECT_EQ(f.Site()->ShiftingPanel(), list);
+    EXPECT_TRUE(list->Visible());
+    EXPECT_TRUE(list->isAncestorOf(f.Form.focusWidget()));
+    EXPECT_TRUE(f.Form.ui->ListView1->isVisible());
+    // Focused, it stays out while the user reads it.
+    QTest::qWait(1500);
+    EXPECT_TRUE(f.Opened());
+    SaveScreenshot(&f.Form, "screenshot-allports.png");
+}
