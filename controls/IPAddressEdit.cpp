@@ -479,19 +479,17 @@ void TIPAddressEdit::focusInEvent(QFocusEvent* Event)
 
 void TIPAddressEdit::UpdateColors()
 {
-    // Enabled: the window colour with window text; disabled: button face with grey text.
+    // Enabled: the window colour with window text, which the control inherits, so a new
+    // system palette is followed. Disabled: button face with grey text.
+    if (isEnabled()) {
+        setPalette(QPalette());
+        return;
+    }
     const QPalette system = QGuiApplication::palette();
-    const bool enabled = isEnabled();
-    const QColor back = enabled ? system.color(QPalette::Active, QPalette::Base)
-                                : system.color(QPalette::Active, QPalette::Button);
-    const QColor fore = enabled ? system.color(QPalette::Active, QPalette::Text)
-                                : system.color(QPalette::Disabled, QPalette::Text);
-    QPalette p = palette();
+    QPalette p;
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Base, back);
-        p.setColor(group, QPalette::Window, back);
-        p.setColor(group, QPalette::Text, fore);
-        p.setColor(group, QPalette::WindowText, fore);
+        p.setColor(group, QPalette::Base, system.color(QPalette::Active, QPalette::Button));
+        p.setColor(group, QPalette::Text, system.color(QPalette::Disabled, QPalette::Text));
     }
     setPalette(p);
 }
@@ -503,12 +501,21 @@ void TIPAddressEdit::UpdateHeight()
     LayoutFields();
 }
 
+bool TIPAddressEdit::event(QEvent* Event)
+{
+    // The system colours changed: take the new window and text colours.
+    if (Event->type() == QEvent::ApplicationPaletteChange) {
+        UpdateColors();
+        update();
+    }
+    return QWidget::event(Event);
+}
+
 void TIPAddressEdit::changeEvent(QEvent* Event)
 {
     QWidget::changeEvent(Event);
     switch (Event->type()) {
     case QEvent::EnabledChange:
-    case QEvent::ApplicationPaletteChange:
         UpdateColors();
         update();
         break;

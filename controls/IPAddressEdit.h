@@ -93,6 +93,7 @@ class TIPAddressEdit : public QWidget
     void OnFieldChange(int Field, int Value, int MinValue, int MaxValue);
 
   protected:
+    bool event(QEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;

@@ -320,6 +320,18 @@ TEST(IPAddressEdit, ColoursFollowTheEnabledState)
 
     edit.setEnabled(true);
     EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Base), window);
+
+    // A new system palette is followed.
+    QPalette other = system;
+    other.setColor(QPalette::Base, QColor(250, 250, 200));
+    other.setColor(QPalette::Text, QColor(0, 0, 120));
+    QApplication::setPalette(other);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Base), QColor(250, 250, 200));
+    EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Text), QColor(0, 0, 120));
+    QApplication::setPalette(system);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Base), window);
 }
 
 TEST(IPAddressEdit, DotsAreDrawnInTheGapsBetweenTheFields)
