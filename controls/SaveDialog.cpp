@@ -40,6 +40,10 @@ bool TSaveDialog::Execute(QWidget* Parent)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().constFirst();
-    FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    // The dialog names the chosen entry as it shows it: the description alone.
+    const QString chosen = dialog.selectedNameFilter();
+    for (int i = 0; i < Filter.size(); ++i)
+        if (chosen == filters[i] || chosen == Filter[i].Description)
+            FilterIndex = i + 1;
     return true;
 }
