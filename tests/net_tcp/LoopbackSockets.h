@@ -61,6 +61,16 @@ public:
         FFds.clear();
     }
 
+    // Closes everything with a reset, so no endpoint is left waiting in TIME_WAIT.
+    void ResetAll()
+    {
+        const linger abort{1, 0};
+        for (int f : FFds)
+            if (f >= 0)
+                ::setsockopt(f, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        CloseAll();
+    }
+
     static std::uint16_t LocalPort(int Fd)
     {
         sockaddr_in a{};
