@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@ TDockPanel::TDockPanel(QWidget* parent) : QWidget(parent)
 
 TDockPanel::~TDockPanel()
 {
+    delete FDsgDragRect;
     if (FSite)
         FSite->PanelDestroyed(this);
     if (FZone)
@@ -294,6 +296,10 @@ void TDockPanel::mousePressEvent(QMouseEvent* Event)
             return;
         }
     }
+    if (Event->button() == Qt::LeftButton && HeaderArea().contains(pos)) {
+        FDragStarted = true;
+        FDsgDragStart = Event->globalPosition().toPoint();
+    }
     if (Event->button() == Qt::RightButton && HeaderArea().contains(pos)) {
         PopupHeaderMenu(Event->globalPosition().toPoint());
         return;
@@ -314,6 +320,23 @@ void TDockPanel::mouseMoveEvent(QMouseEvent* Event)
         else
             bar.translate(0, delta.y());
         FSizeBar->setGeometry(bar);
+        return;
+    }
+    if (FDragStarted && (Event->buttons() & Qt::LeftButton)) {
+        const QPoint global = Event->globalPosition().toPoint();
+        if (!FDragging && (global - FDsgDragStart).manhattanLength() >= QApplication::startDragDistance())
+            FDragging = true;
+        if (FDragging) {
+            QRect preview;
+            const TDragDrop drop = FindDrop(global, &preview);
+            if (!FDsgDragRect)
+                FDsgDragRect = new QRubberBand(QRubberBand::Rectangle);
+            if (!drop.Zone)
+                preview = QRect(global, QSize(FFloatWidth > 0 ? FFloatWidth : width(),
+                                              FFloatHeight > 0 ? FFloatHeight : height()));
+            FDsgDragRect->setGeometry(preview);
+            FDsgDragRect->show();
+        }
         return;
     }
     if (!FHotBtnDown) {
@@ -353,6 +376,10 @@ void TDockPanel::mouseReleaseEvent(QMouseEvent* Event)
             FSite->PositionShiftingPanel(1, false);
         return;
     }
+    if (FDragStarted && Event->button() == Qt::LeftButton) {
+        EndDrag(Event->globalPosition().toPoint(), FDragging);
+        return;
+    }
     if (FHotBtnDown && Event->button() == Qt::LeftButton) {
         FHotBtnDown = false;
         const int btn = ButtonAt(pos);
@@ -363,6 +390,59 @@ void TDockPanel::mouseReleaseEvent(QMouseEvent* Event)
         }
     }
     QWidget::mouseReleaseEvent(Event);
+}
+
+TDockPanel::TDragDrop TDockPanel::FindDrop(const QPoint& AGlobal, QRect* APreview) const
+{
+    // Floating windows lie above the main window: they are asked first.
+    QList<TDockSite*> sites;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->frameGeometry().contains(AGlobal))
+            continue;
+        const QList<TDockSite*> found = top->findChildren<TDockSite*>();
+        for (TDockSite* site : found) {
+            if (site->Floating())
+                sites.prepend(site);
+            else
+                sites.append(site);
+        }
+    }
+    for (TDockSite* site : sites) {
+        const TDockSite::TDropTarget target = site->FindDropTarget(AGlobal, this);
+        if (target.Zone) {
+            if (APreview)
+                *APreview = target.Preview;
+            return {site, target.Zone, target.Side};
+        }
+    }
+    return {};
+}
+
+void TDockPanel::EndDrag(const QPoint& AGlobal, bool ADrop)
+{
+    FDragStarted = false;
+    FDragging = false;
+    if (FDsgDragRect)
+        FDsgDragRect->hide();
+    if (!ADrop)
+        return;
+    const TDragDrop drop = FindDrop(AGlobal, nullptr);
+    if (drop.Zone) {
+        drop.Site->DockPanelAt(this, drop.Zone, drop.Side);
+        return;
+    }
+    // Dropped away from every site (not over its own one): the panel floats there.
+    if (FSite && !FSite->rect().contains(FSite->mapFromGlobal(AGlobal)))
+        FSite->FloatPanel(this, AGlobal);
+}
+
+void TDockPanel::keyPressEvent(QKeyEvent* Event)
+{
+    if (FDragStarted && Event->key() == Qt::Key_Escape) {
+        EndDrag(QPoint(), false);
+        return;
+    }
+    QWidget::keyPressEvent(Event);
 }
 
 void TDockPanel::leaveEvent(QEvent* Event)

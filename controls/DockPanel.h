@@ -94,6 +94,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
 private:
@@ -130,6 +131,19 @@ private:
     QColor FColor;
     int FFloatWidth = 0;  // px
     int FFloatHeight = 0; // px
+    // Dragging by the header: where the press was (global), whether the drag has begun,
+    // and the preview of where the panel would dock.
+    bool FDragStarted = false;
+    bool FDragging = false;
+    QPoint FDsgDragStart;
+    QRubberBand* FDsgDragRect = nullptr;
+    struct TDragDrop {
+        TDockSite* Site = nullptr;
+        TDockZone* Zone = nullptr;
+        TDockEdge Side = TDockEdge::None;
+    };
+    TDragDrop FindDrop(const QPoint& AGlobal, QRect* APreview) const;
+    void EndDrag(const QPoint& AGlobal, bool ADrop);
     // Resizing a slid-out panel by its splitter: where the drag started, and the bar.
     bool FSizing = false;
     QPoint FSizeStart;

@@ -4,6 +4,7 @@
 #include "controls/DockLayoutDocument.h"
 #include "controls/DockPanel.h"
 #include "controls/DockSequence.h"
+#include "controls/DockSiteWindow.h"
 #include "controls/DockZoneTree.h"
 #include "controls/PanelShifter.h"
 
@@ -332,6 +333,191 @@ TDockPanel* TDockSite::DockControl(QWidget* AControl, TDockZone* ADropOnZone)
     return panel;
 }
 
+namespace {
+// Moves a zone's whole content (panel or children, kind, page, space mark) to AInto.
+void MoveZoneContent(TDockZoneTree* ATree, TDockZone* AFrom, TDockZone* AInto)
+{
+    AInto->SetKind(AFrom->Kind());
+    if (TDockPanel* panel = AFrom->Panel()) {
+        AFrom->SetPanel(nullptr);
+        AInto->SetPanel(panel);
+    }
+    TDockZone* page = AFrom->FActivePage;
+    while (AFrom->ZoneCount() > 0)
+        AInto->InsertZone(AInto->ZoneCount(), AFrom->TakeZone(0));
+    AInto->FActivePage = page;
+    AFrom->FActivePage = nullptr;
+    if (ATree->Space() == AFrom)
+        ATree->SetSpace(AInto);
+}
+} // namespace
+
+void TDockSite::DockPanelAt(TDockPanel* APanel, TDockZone* AZone, TDockEdge ASide)
+{
+    if (!AZone || AZone->Tree() != FZoneTree.get() || AZone->Panel() == APanel)
+        return;
+    TDockSite* old = APanel->FSite;
+    if (old)
+        old->DetachPanel(APanel);
+    TDockZone* target = nullptr;
+    {
+        TStateGuard docking(FState, dssDocking);
+        if (ASide == TDockEdge::None) {
+            TDockZone* tabs = nullptr;
+            if (AZone->Parent() && AZone->Parent()->Kind() == TZoneKind::zkTabs) {
+                tabs = AZone->Parent();
+            } else if (AZone->Kind() == TZoneKind::zkTabs) {
+                tabs = AZone;
+            } else {
+                auto first = std::make_unique<TDockZone>(FZoneTree.get());
+                MoveZoneContent(FZoneTree.get(), AZone, first.get());
+                AZone->SetKind(TZoneKind::zkTabs);
+                AZone->InsertZone(0, std::move(first));
+                tabs = AZone;
+            }
+            target = tabs->AddZone();
+            tabs->FActivePage = target;
+        } else {
+            const bool horz = ASide == TDockEdge::Left || ASide == TDockEdge::Right;
+            const bool after = ASide == TDockEdge::Right || ASide == TDockEdge::Bottom;
+            const TZoneKind kind = horz ? TZoneKind::zkHorz : TZoneKind::zkVert;
+            TDockZone* neighbour = AZone;
+            TDockZone* parent = AZone->Parent();
+            if (!parent && AZone->Kind() == kind && AZone->ZoneCount() > 0) {
+                // Beside everything in a row (or column) that is the root: first or last child.
+                neighbour = AZone->Zone(after ? AZone->ZoneCount() - 1 : 0);
+                parent = AZone;
+            } else if (!parent || parent->Kind() != kind) {
+                auto child = std::make_unique<TDockZone>(FZoneTree.get());
+                neighbour = child.get();
+                MoveZoneContent(FZoneTree.get(), AZone, neighbour);
+                neighbour->SetBounds(AZone->Bounds());
+                neighbour->FDSize = 1;
+                AZone->SetKind(kind);
+                AZone->InsertZone(0, std::move(child));
+                parent = AZone;
+            }
+            auto fresh = std::make_unique<TDockZone>(FZoneTree.get());
+            target = fresh.get();
+            parent->InsertZone(parent->IndexOf(neighbour) + (after ? 1 : 0), std::move(fresh));
+            // The new zone takes half of the zone it was dropped on.
+            int& neighbourSize = horz ? neighbour->FWidth : neighbour->FHeight;
+            const int half = std::max(DockMinZoneSize, neighbourSize / 2);
+            (horz ? target->FWidth : target->FHeight) = half;
+            (horz ? target->FHeight : target->FWidth) = horz ? neighbour->FHeight : neighbour->FWidth;
+            neighbourSize = std::max(DockMinZoneSize, neighbourSize - half);
+            target->FDSize = neighbour->FDSize / 2;
+            neighbour->FDSize -= target->FDSize;
+            target->FInserting = true;
+        }
+        AttachPanel(APanel, target);
+    }
+    APanel->FPanelVisible = true;
+    if (old && old != this) {
+        old->UpdateLayout(true);
+        old->ReleaseEmptyFloatingWindow();
+    }
+    UpdateLayout(true);
+}
+
+void TDockSite::ReleaseEmptyFloatingWindow()
+{
+    if (FFloating && FPanels.isEmpty())
+        if (QWidget* w = window(); w && w != this) {
+            w->hide();
+            w->deleteLater();
+        }
+}
+
+TDockSite::TDropTarget TDockSite::FindDropTarget(const QPoint& AGlobal, const TDockPanel* ADragged) const
+{
+    TDropTarget result;
+    const QPoint pos = mapFromGlobal(AGlobal);
+    const QRect root = RootRect();
+    if (!isVisible() || !root.contains(pos))
+        return result;
+    auto preview = [&](const QRect& R, TDockEdge ASide) {
+        QRect r = R;
+        switch (ASide) {
+        case TDockEdge::Left: r.setWidth(R.width() / 2); break;
+        case TDockEdge::Right: r.setLeft(R.left() + R.width() / 2); break;
+        case TDockEdge::Top: r.setHeight(R.height() / 2); break;
+        case TDockEdge::Bottom: r.setTop(R.top() + R.height() / 2); break;
+        case TDockEdge::None: break;
+        }
+        return QRect(mapToGlobal(r.topLeft()), r.size());
+    };
+    // Close to the site's own edge: beside everything in the site.
+    const int band = 12; // px
+    const TDockZone* rootZone = FZoneTree->Root();
+    const bool onlyDragged = rootZone->Panel() == ADragged && rootZone->ZoneCount() == 0;
+    if (!rootZone->IsEmpty() && !onlyDragged) {
+        TDockEdge edge = TDockEdge::None;
+        if (pos.x() < root.left() + band)
+            edge = TDockEdge::Left;
+        else if (pos.x() > root.right() - band)
+            edge = TDockEdge::Right;
+        else if (pos.y() < root.top() + band)
+            edge = TDockEdge::Top;
+        else if (pos.y() > root.bottom() - band)
+            edge = TDockEdge::Bottom;
+        if (edge != TDockEdge::None) {
+            result.Zone = FZoneTree->Root();
+            result.Side = edge;
+            result.Preview = preview(root, edge);
+            return result;
+        }
+    }
+    std::vector<TDockZone*> zones;
+    FZoneTree->Root()->CollectPanelZones(zones);
+    for (TDockZone* zone : zones) {
+        if (!zone->FShowing || zone->Panel() == ADragged || !zone->Panel()->PanelVisible() ||
+            !zone->Bounds().contains(pos))
+            continue;
+        const QRect r = zone->Bounds();
+        // The outer quarter on each side docks beside the zone, the middle as a page.
+        const double fx = double(pos.x() - r.left()) / std::max(1, r.width());
+        const double fy = double(pos.y() - r.top()) / std::max(1, r.height());
+        const double dLeft = fx, dRight = 1 - fx, dTop = fy, dBottom = 1 - fy;
+        const double nearest = std::min({dLeft, dRight, dTop, dBottom});
+        TDockEdge side = TDockEdge::None;
+        if (nearest < 0.25)
+            side = nearest == dLeft    ? TDockEdge::Left
+                   : nearest == dRight ? TDockEdge::Right
+                   : nearest == dTop   ? TDockEdge::Top
+                                       : TDockEdge::Bottom;
+        result.Zone = zone;
+        result.Side = side;
+        result.Preview = preview(r, side);
+        return result;
+    }
+    return result;
+}
+
+void TDockSite::FloatPanel(TDockPanel* APanel, const QPoint& AGlobal)
+{
+    TDockSite* old = APanel->FSite;
+    if (old && old->FFloating && old->FPanels.size() == 1 && old->FPanels.front() == APanel) {
+        old->window()->move(AGlobal);
+        return;
+    }
+    const QSize size(APanel->FloatWidth() > 0 ? APanel->FloatWidth() : APanel->width(),
+                     APanel->FloatHeight() > 0 ? APanel->FloatHeight() : APanel->height());
+    auto* floating = new TDockSiteWindow(window());
+    floating->setWindowTitle(APanel->Caption());
+    floating->setGeometry(QRect(AGlobal, size.expandedTo(QSize(DockMinZoneSize * 3, DockMinZoneSize * 3))));
+    if (old)
+        old->DetachPanel(APanel);
+    floating->Site()->AttachPanel(APanel, floating->Site()->ZoneTree()->Root());
+    APanel->FPanelVisible = true;
+    floating->show();
+    floating->Site()->UpdateLayout(true);
+    if (old) {
+        old->UpdateLayout(true);
+        old->ReleaseEmptyFloatingWindow();
+    }
+}
+
 TDockPanel* TDockSite::FindPanelByClient(const QWidget* AClient) const
 {
     for (TDockPanel* panel : FPanels)
@@ -443,6 +629,8 @@ void TDockSite::showEvent(QShowEvent* Event)
 void TDockSite::ShowPanel(TDockPanel* APanel)
 {
     APanel->SetPanelVisible(true);
+    if (FFloating && window() != this && window()->isHidden())
+        window()->show();
     TDockZone* zone = APanel->FZone;
     if (!zone || zone->Tree() != FZoneTree.get()) {
         APanel->show();

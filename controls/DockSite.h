@@ -53,6 +53,21 @@ public:
 
     // Docks AControl into AZone exactly (a plain control is wrapped in a new panel).
     TDockPanel* DockControl(QWidget* AControl, TDockZone* ADropOnZone);
+    // Docks APanel beside AZone on ASide, or as a page with AZone when ASide is None;
+    // the panel leaves the site (or floating window) it was in.
+    void DockPanelAt(TDockPanel* APanel, TDockZone* AZone, TDockEdge ASide);
+    // Where a panel dragged to AGlobal would dock in this site: the zone, the side
+    // (None: as a page) and the preview in global coordinates; no zone when nowhere.
+    struct TDropTarget {
+        TDockZone* Zone = nullptr;
+        TDockEdge Side = TDockEdge::None;
+        QRect Preview;
+    };
+    TDropTarget FindDropTarget(const QPoint& AGlobal, const TDockPanel* ADragged) const;
+    // Takes APanel out of its site into a floating window of its own at AGlobal.
+    void FloatPanel(TDockPanel* APanel, const QPoint& AGlobal);
+    // The inner site of a floating window.
+    bool Floating() const { return FFloating; }
     TDockPanel* FindPanelByClient(const QWidget* AClient) const;
     const QList<TDockPanel*>& Panels() const { return FPanels; }
     // Panels that are children of this site and not yet placed by a layout.
@@ -99,6 +114,8 @@ protected:
 
 private:
     friend class TDockPanel;
+    friend class TDockSiteWindow;
+    void ReleaseEmptyFloatingWindow();
     void ReadSite(const TDockLayoutElement& ASite);
     void ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone);
     void WriteZone(TDockLayoutElement& AElement, const TDockZone* AZone) const;
@@ -120,6 +137,7 @@ private:
     TDockEdge FShiftingSide = TDockEdge::None;
     bool FLoadDesignLayout = true;
     bool FUseSpace = true;
+    bool FFloating = false;
     QColor FColor;
     // Splitter drag: the two zones either side and where the drag started.
     TDockSplitter FSplitSizer;
