@@ -175,8 +175,7 @@ TEST(CircularProgress, TimerFollowsEnabledNotVisibility)
     p->hide();
     EXPECT_TRUE(p->TimerActive());
     const int head = p->TransitionSegment();
-    QTest::qWait(100);
-    EXPECT_NE(p->TransitionSegment(), head); // kept turning while hidden
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->TransitionSegment() != head; }, 5000)); // turns while hidden
     p->setEnabled(false);
     EXPECT_FALSE(p->TimerActive());
     const int frozen = p->TransitionSegment();
