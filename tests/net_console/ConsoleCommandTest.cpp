@@ -1,6 +1,7 @@
 #include "net/ConsoleCommand.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -132,26 +133,25 @@ TEST(ConsoleCommand, ExitCodeIsReported)
 }
 
 // While the first capture waits on its child, the pump starts a second one: it runs to
-// its end inside, and the first still delivers everything afterwards.
+// its end inside, and the first still delivers everything afterwards. The first child
+// only goes on once the second has run (it waits for the file the second one makes).
 TEST(ConsoleCommand, SecondCaptureStartedWhileTheFirstRuns)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string flag = dir.filePath("second-ran").toStdString();
     Lines order;
     bool started = false;
     TConsoleRun inner;
+    const auto collect = [&](const Lines& L) { order.insert(order.end(), L.begin(), L.end()); };
     const TConsoleRun outer = RunConsoleCommand(
-        {"sh", "-c", "echo first-a; sleep 0.4; echo first-b"},
-        [&](const Lines& L) {
-            for (const auto& l : L)
-                order.push_back(l);
-        },
-        [&] {
+        {"sh", "-c", "echo first-a; i=0; while [ ! -e \"$1\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; echo first-b",
+         "sh", flag},
+        collect, [&] {
             if (started || order.empty())
                 return;
             started = true;
-            inner = RunConsoleCommand({"sh", "-c", "echo second-a; echo second-b >&2"}, [&](const Lines& L) {
-                for (const auto& l : L)
-                    order.push_back(l);
-            });
+            inner = RunConsoleCommand({"sh", "-c", "echo second-a; echo second-b >&2; touch \"$1\"", "sh", flag}, collect);
         });
     EXPECT_TRUE(outer.Started);
     EXPECT_TRUE(inner.Started);
