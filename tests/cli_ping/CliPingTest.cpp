@@ -1,0 +1,122 @@
+// quillo-cli check-ip, ping and range as a user runs them: a real child process, its
+// exit code, standard output and standard error. Loopback only.
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+struct TCliRun {
+    int ExitCode = -1;
+    std::string Out, Err;
+};
+
+std::string ReadAll(const std::string& Path)
+{
+    std::ifstream in(Path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TCliRun RunCli(const std::vector<std::string>& Args)
+{
+    const char* dir = std::getenv("QUILLO_BINARY_DIR");
+    std::string cli = std::string(dir ? dir : ".") + "/cli/quillo-cli";
+    char outPath[] = "/tmp/quillo-cli-out-XXXXXX";
+    char errPath[] = "/tmp/quillo-cli-err-XXXXXX";
+    const int out = mkstemp(outPath);
+    const int err = mkstemp(errPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    std::vector<char*> argv{cli.data()};
+    std::vector<std::string> copy = Args;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TCliRun run;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status))
+            run.ExitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out);
+    close(err);
+    run.Out = ReadAll(outPath);
+    run.Err = ReadAll(errPath);
+    unlink(outPath);
+    unlink(errPath);
+    return run;
+}
+} // namespace
+
+TEST(CliPing, CheckIpAnswersByExitCodeOnly)
+{
+    struct TCase {
+        std::string Text;
+        int ExitCode;
+    };
+    for (const TCase& c : {TCase{"10.0.0.1", 0}, TCase{" 1 . 2 . 3 . 4 ", 0}, TCase{"1.2.3", 1},
+                           TCase{"256.1.1.1", 1}, TCase{"", 1}}) {
+        const TCliRun run = RunCli({"check-ip", c.Text});
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << '"' << c.Text << '"';
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST(CliPing, PingWritesTheCommandsLines)
+{
+    const TCliRun run = RunCli({"ping", "127.0.0.1"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(std::regex_match(run.Out, std::regex("Resolving host '127\\.0\\.0\\.1'\n"
+                                                     "Host '127\\.0\\.0\\.1' is 127\\.0\\.0\\.1\n"
+                                                     "Sending 56 bytes to 127\\.0\\.0\\.1 \\(127\\.0\\.0\\.1\\)\n"
+                                                     "Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs\n")))
+        << run.Out;
+}
+
+TEST(CliPing, RangeWritesHeadingAndOkLinesInOrder)
+{
+    const TCliRun run = RunCli({"range", "127.0.0.253", "1.1.1.255"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Testing For Range of IP\n\n"
+                       "Test Ip  127.0.0.253  Ok\nTest Ip  127.0.0.254  Ok\nTest Ip  127.0.0.255  Ok\n");
+}
+
+TEST(CliPing, RefusedInputGoesToStandardErrorWithExitCode2)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Out, Err;
+    };
+    const TCase cases[] = {
+        {{"ping", ""}, "", "There is no site to PING.\n"},
+        {{"ping", "1.2.3"}, "", "Ping Ip Not Legal \n"},
+        {{"range", "1.2.3", "1.2.3.4"}, "", "First Ping Ip Not Legal \n"},
+        {{"range", "1.2.3.4", "x"}, "", "Second Ping Ip Not Legal \n"},
+        // the order is checked after the heading, as in the window
+        {{"range", "127.0.0.9", "127.0.0.8"}, "Testing For Range of IP\n\n", "Second Ip is smaller the first Ip \n"},
+    };
+    for (const auto& c : cases) {
+        const TCliRun run = RunCli(c.Args);
+        EXPECT_EQ(run.ExitCode, 2) << c.Err;
+        EXPECT_EQ(run.Out, c.Out) << c.Err;
+        EXPECT_EQ(run.Err, c.Err);
+    }
+}
