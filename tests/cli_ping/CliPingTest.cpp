@@ -31,8 +31,7 @@ std::string ReadAll(const std::string& Path)
 
 TCliRun RunCli(const std::vector<std::string>& Args)
 {
-    const char* dir = std::getenv("QUILLO_BINARY_DIR");
-    std::string cli = std::string(dir ? dir : ".") + "/cli/quillo-cli";
+    std::string cli = QUILLO_CLI_PATH;
     char outPath[] = "/tmp/quillo-cli-out-XXXXXX";
     char errPath[] = "/tmp/quillo-cli-err-XXXXXX";
     const int out = mkstemp(outPath);
