@@ -14,7 +14,7 @@
 namespace {
 QString CliPath()
 {
-    return QString::fromLocal8Bit(qgetenv("QUILLO_BINARY_DIR")) + QStringLiteral("/cli/quillo-cli");
+    return QStringLiteral(QUILLO_CLI_PATH);
 }
 
 struct TRun {
