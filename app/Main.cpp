@@ -2,6 +2,7 @@
 
 #include "controls/Maker.h"
 #include "net/HostInfo.h"
+#include "net/PingComponent.h"
 #include "net/PublicAddress.h"
 #include "ui_Main.h"
 
@@ -106,11 +107,25 @@ TForm1::~TForm1()
         FThread2 = nullptr;
     }
 #endif
+    if (MyPing) {
+        // A lookup still pending reports its cancel to nobody: the window is going.
+        MyPing->OnDnsLookupDone = nullptr;
+        MyPing->OnEchoRequest = nullptr;
+        MyPing->OnEchoReply = nullptr;
+        MyPing->OnDisplay = nullptr;
+        delete MyPing;
+        MyPing = nullptr;
+    }
     delete ui;
 }
 
 void TForm1::ApplyFonts()
 {
+    // fontconfig gives the metric twin for Arial but a much wider face for Tahoma, which
+    // clips the design's captions; Tahoma's metrics are close to Arial's twin.
+    for (const char* family : {"Tahoma", "MS Sans Serif"})
+        if (!QFont::substitutes(QString::fromLatin1(family)).contains(QStringLiteral("Liberation Sans")))
+            QFont::insertSubstitution(QString::fromLatin1(family), QStringLiteral("Liberation Sans"));
     setFont(PixelFont(QStringLiteral("Arial"), 17, true));
     const QFont tahoma = PixelFont(QStringLiteral("Tahoma"), 17, true);
     for (QWidget* w : {static_cast<QWidget*>(ui->Label1), static_cast<QWidget*>(ui->Label2),
@@ -127,6 +142,11 @@ void TForm1::ApplyFonts()
     ui->Memo1->setCurrentCharFormat(ui->Memo1->DefaultFormat());
     ui->Memo2->setCurrentCharFormat(ui->Memo2->DefaultFormat());
     ui->UrlLabel1->setFont(PixelFont(QStringLiteral("Tahoma"), 22, true));
+    // Blue, red while hovered: blue is set while hovering is still off, so it stays the
+    // colour the label returns to.
+    ui->UrlLabel1->SetFontColor(QColor(0, 0, 255));
+    ui->UrlLabel1->SetCanHover(true);
+    ui->UrlLabel1->SetHoveredColor(QColor(255, 0, 0));
 }
 
 void TForm1::CreateTrayIcon()
