@@ -327,12 +327,12 @@ TEST(IPAddressEdit, ColoursFollowTheEnabledState)
     other.setColor(QPalette::Text, QColor(0, 0, 120));
     QApplication::setPalette(other);
     // The new palette reaches the widgets through the event loop.
-    QTest::qWaitFor([&] { return edit.Field(0)->palette().color(QPalette::Base) == QColor(250, 250, 200); },
+    (void)QTest::qWaitFor([&] { return edit.Field(0)->palette().color(QPalette::Base) == QColor(250, 250, 200); },
                     2000);
     EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Base), QColor(250, 250, 200));
     EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Text), QColor(0, 0, 120));
     QApplication::setPalette(system);
-    QTest::qWaitFor([&] { return edit.Field(0)->palette().color(QPalette::Base) == window; }, 2000);
+    (void)QTest::qWaitFor([&] { return edit.Field(0)->palette().color(QPalette::Base) == window; }, 2000);
     EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Base), window);
 }
 
