@@ -2,7 +2,6 @@
 
 #include "controls/Maker.h"
 #include "net/HostInfo.h"
-#include "net/PingComponent.h"
 #include "net/PublicAddress.h"
 #include "ui_Main.h"
 
@@ -107,15 +106,7 @@ TForm1::~TForm1()
         FThread2 = nullptr;
     }
 #endif
-    if (MyPing) {
-        // A lookup still pending reports its cancel to nobody: the window is going.
-        MyPing->OnDnsLookupDone = nullptr;
-        MyPing->OnEchoRequest = nullptr;
-        MyPing->OnEchoReply = nullptr;
-        MyPing->OnDisplay = nullptr;
-        delete MyPing;
-        MyPing = nullptr;
-    }
+    FreeMyPing();
     delete ui;
 }
 

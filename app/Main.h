@@ -99,6 +99,8 @@ public:
     void PingEchoRequest(TPing& Sender, TICMP& Icmp);
     void PingEchoReply(TPing& Sender, TICMP& Icmp, int Status);
     void PingDisplay(TPing& Sender, TICMP& Icmp, const std::string& Msg);
+    // Frees MyPing without letting it report to the window any more.
+    void FreeMyPing();
 
     // Port commands (app/MainPorts.cpp).
     void ScanForPortsButtonClick();

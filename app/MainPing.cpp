@@ -27,14 +27,7 @@ void TForm1::PingBtnClick()
         return;
     }
     ClearLog();
-    if (MyPing) {
-        MyPing->OnDnsLookupDone = nullptr;
-        MyPing->OnEchoRequest = nullptr;
-        MyPing->OnEchoReply = nullptr;
-        MyPing->OnDisplay = nullptr;
-        delete MyPing;
-        MyPing = nullptr;
-    }
+    FreeMyPing();
     // A name lookup would finish on another thread; its report comes back through the
     // window's event queue, and is dropped if the window is gone by then.
     MyPing = new TPing([this](std::function<void()> Job) {
@@ -127,4 +120,18 @@ void TForm1::StopScanIPButtonClick()
     ui->CircularProgress1->hide();
     ui->StartIpScanButton->setEnabled(true);
     ui->ScanForPortsButton->setEnabled(true);
+}
+
+void TForm1::FreeMyPing()
+{
+    if (!MyPing)
+        return;
+    // A lookup still pending reports its cancel to nobody: its ping is being replaced or
+    // the window is going.
+    MyPing->OnDnsLookupDone = nullptr;
+    MyPing->OnEchoRequest = nullptr;
+    MyPing->OnEchoReply = nullptr;
+    MyPing->OnDisplay = nullptr;
+    delete MyPing;
+    MyPing = nullptr;
 }
