@@ -6,6 +6,7 @@
 #include "ui_Main.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -77,7 +78,13 @@ TEST_F(TMainPorts, AllPortsListsEveryEndpointOnceSortedByName)
         int own = 0;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = list->topLevelItem(i);
+            // Only the test's own endpoints: the listener and the two accepted connections.
+            // Another process's old connection may have used the same port number.
             if (item->text(2) != QString::number(Port))
+                continue;
+            const std::uint16_t remotePort = item->text(4).toUShort();
+            if (remotePort != 0 &&
+                std::find(ClientPorts.begin(), ClientPorts.end(), remotePort) == ClientPorts.end())
                 continue;
             ++own;
             EXPECT_EQ(item->text(0), Self);

@@ -21,11 +21,14 @@ std::string OwnProgramName()
     return std::filesystem::read_symlink("/proc/self/exe").filename().string();
 }
 
-std::vector<MIB_TCPROW_OWNER_PID> RowsWithLocalPort(const TTcpTable& Table, std::uint16_t Port)
+// Rows on a local port. Another process's closed connection may linger in TIME_WAIT on
+// the same port number, so those rows count only where a test asks for them.
+std::vector<MIB_TCPROW_OWNER_PID> RowsWithLocalPort(const TTcpTable& Table, std::uint16_t Port,
+                                                    bool IncludeTimeWait = false)
 {
     std::vector<MIB_TCPROW_OWNER_PID> rows;
     for (const auto& r : Table.Rows)
-        if (TcpRowPort(r.dwLocalPort) == Port)
+        if (TcpRowPort(r.dwLocalPort) == Port && (IncludeTimeWait || r.dwState != TcpStateTimeWait))
             rows.push_back(r);
     return rows;
 }
@@ -146,7 +149,7 @@ TEST(TcpTable, RowWithoutOwnerTakesThePlaceholder)
 
     TTcpTable table;
     ASSERT_TRUE(ReadTcpTable(table));
-    const auto rows = RowsWithLocalPort(table, clientPort);
+    const auto rows = RowsWithLocalPort(table, clientPort, true);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].dwState, TcpStateTimeWait);
     EXPECT_EQ(rows[0].dwOwningPid, 0u);
