@@ -1,12 +1,15 @@
 #include "LoopbackSockets.h"
+#include "common/OwnNetwork.h"
 #include "net/CheckPort.h"
 
 #include <gtest/gtest.h>
 
 // Every probe binds locally and sends nothing. Names are chosen so the resolver refuses them
-// without asking a name server (a label longer than 63 characters).
+// without asking a name server (a label longer than 63 characters). In a network of its
+// own, no test running beside it can take the free port, or the one held only on 127.0.0.2.
 TEST(CheckPort, PortIsOpenCases)
 {
+    const TOwnNetwork network;
     TLoopbackSockets sockets;
     const std::uint16_t held = TLoopbackSockets::LocalPort(sockets.Listen("0.0.0.0"));
     const std::uint16_t heldOnLoopback = TLoopbackSockets::LocalPort(sockets.Listen("127.0.0.1"));

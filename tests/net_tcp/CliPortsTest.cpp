@@ -1,4 +1,5 @@
 #include "LoopbackSockets.h"
+#include "common/OwnNetwork.h"
 
 #include <array>
 #include <cstdio>
@@ -69,11 +70,13 @@ TEndpoints FromCli(std::string* Names = nullptr)
 
 } // namespace
 
-// quillo-cli ports lists the IPv4 endpoints ss lists at the same moment. Other processes on
-// the machine may open or close connections meanwhile, so a few rounds are allowed for one
-// in which ss saw the same endpoints before and after.
+// quillo-cli ports lists the IPv4 endpoints ss lists at the same moment. In a network of
+// the test's own the table holds exactly its seven endpoints; where none can be made, other
+// processes may open or close connections meanwhile, so a few rounds are allowed for one in
+// which ss saw the same endpoints before and after.
 TEST(CliPorts, SameEndpointsAsSs)
 {
+    const TOwnNetwork network;
     TLoopbackSockets sockets;
     const int listener = sockets.Listen();
     for (int i = 0; i < 3; ++i)
@@ -88,7 +91,10 @@ TEST(CliPorts, SameEndpointsAsSs)
     }
     EXPECT_TRUE(agreed);
     EXPECT_EQ(cli, before);
-    EXPECT_GE(cli.size(), 7u);
+    if (network.Made())
+        EXPECT_EQ(cli.size(), 7u);
+    else
+        EXPECT_GE(cli.size(), 7u) << network.Why();
     const std::string own = "127.0.0.1:" + std::to_string(TLoopbackSockets::LocalPort(listener)) + " 0.0.0.0:0";
     EXPECT_EQ(cli.count(own), 1u);
 }

@@ -1,4 +1,5 @@
 #include "LoopbackSockets.h"
+#include "common/OwnNetwork.h"
 #include "net/TcpTable.h"
 
 #include <algorithm>
@@ -80,8 +81,10 @@ private:
 
 // A listener and two accepted connections of this process: three rows on the listening
 // port, owned by this process, with the right addresses and ports, sorted by remote port.
+// A network of its own keeps other processes' sockets on the same port numbers out.
 TEST(TcpTable, OwnListenerAndAcceptedConnectionsAreThreeRows)
 {
+    const TOwnNetwork network;
     TLoopbackSockets sockets;
     const int listener = sockets.Listen();
     const std::uint16_t port = TLoopbackSockets::LocalPort(listener);
@@ -140,6 +143,7 @@ TEST(TcpTable, OwnListenerAndAcceptedConnectionsAreThreeRows)
 // A TIME_WAIT row has no owner: it takes the placeholder, never the name of the row before.
 TEST(TcpTable, RowWithoutOwnerTakesThePlaceholder)
 {
+    const TOwnNetwork network; // no other process's row on the same port number
     TLoopbackSockets sockets;
     const int listener = sockets.Listen();
     const auto [client, accepted] = sockets.Connect(listener);
@@ -167,6 +171,8 @@ TEST(TcpTable, RowWithoutOwnerTakesThePlaceholder)
 // mix and lists every endpoint in table order, each line ending CR LF.
 TEST(TcpTable, FindProgramPortsOfAChildProgram)
 {
+    // The child shares the test's own network: no other SkyPe.exe of a test beside it shows.
+    const TOwnNetwork network;
     TPortHolderChild child;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> endpoints = {
         {child.ListenPort, 0},

@@ -1,5 +1,6 @@
 // The port scan worker on real loopback sockets, driving real widgets through the
 // hand-over queue as the window does.
+#include "common/OwnNetwork.h"
 #include "controls/LogPane.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/HandOverQueue.h"
@@ -135,7 +136,9 @@ QString Line(std::uint16_t Port, const char* Verdict)
 }
 
 // Two listeners: one holds its port on 127.0.0.1 (Not Open there), the other holds its
-// port only on 127.0.0.2, so the same port on 127.0.0.1 is free (Open).
+// port only on 127.0.0.2, so the same port on 127.0.0.1 is free (Open). The scan reads
+// the whole TCP table, so each test runs in a network of its own where it can: there no
+// other process holds a row on the ports it scans.
 class TPortScan : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,6 +149,7 @@ protected:
         Window.Edit5->setText(QString::number(std::min(HeldPort, FreePort)));
         Window.Edit6->setText(QString::number(std::max(HeldPort, FreePort)));
     }
+    TOwnNetwork Network; // first in, last out: the sockets below live in it
     TLoopbackSockets Sockets;
     TPortWindow Window;
     std::uint16_t HeldPort = 0, FreePort = 0;
