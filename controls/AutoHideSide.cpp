@@ -55,6 +55,21 @@ int TAutoHideSide::TabOfPanel(const TDockPanel* APanel) const
     return -1;
 }
 
+void TAutoHideSide::DropPanel(const TDockPanel* APanel)
+{
+    const int index = TabOfPanel(APanel);
+    if (index < 0)
+        return;
+    FTabs.erase(FTabs.begin() + index);
+    if (FHotTab == index) {
+        FTimer.stop();
+        SetHotTab(-1);
+    } else if (FHotTab > index) {
+        --FHotTab;
+    }
+    update();
+}
+
 void TAutoHideSide::SetHotTab(int AIndex)
 {
     if (FHotTab == AIndex)
@@ -79,7 +94,7 @@ void TAutoHideSide::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() == Qt::LeftButton) {
         const int tab = TabAt(Event->position().toPoint());
-        if (tab >= 0) {
+        if (tab >= 0 && TabPanel(tab)) {
             FTimer.stop();
             FSite->SlidePanelOut(TabPanel(tab), FSide, true);
             return;
@@ -97,7 +112,7 @@ void TAutoHideSide::leaveEvent(QEvent* Event)
 
 void TAutoHideSide::HoverTimeout()
 {
-    if (FHotTab >= 0 && FHotTab < TabCount())
+    if (FHotTab >= 0 && FHotTab < TabCount() && TabPanel(FHotTab))
         FSite->SlidePanelOut(TabPanel(FHotTab), FSide, false);
 }
 
@@ -110,6 +125,8 @@ void TAutoHideSide::paintEvent(QPaintEvent*)
     const TDockPanel* outPanel = FSite->ShiftingPanel();
     for (int i = 0; i < TabCount(); ++i) {
         const TTab& tab = FTabs[i];
+        if (!tab.Zone->Panel())
+            continue;
         const bool out = tab.Zone->Panel() == outPanel;
         // The tab stands off the strip's inner edge by 2 px, so neighbours read as separate.
         QRect r = tab.Bounds;

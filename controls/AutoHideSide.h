@@ -31,6 +31,9 @@ public:
     TDockPanel* TabPanel(int Index) const;
     int TabAt(const QPoint& P) const;
     int TabOfPanel(const TDockPanel* APanel) const;
+    // A panel that is going away loses its tab at once, before the next layout pass: the
+    // strip must never paint or slide out a zone whose panel is gone.
+    void DropPanel(const TDockPanel* APanel);
     int HotTab() const { return FHotTab; }
     bool HoverTimerActive() const { return FTimer.isActive(); }
 

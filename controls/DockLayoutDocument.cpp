@@ -1,6 +1,7 @@
 #include "controls/DockLayoutDocument.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -56,6 +57,11 @@ int TDockLayoutElement::IntAttribute(const QString& AName, int ADefault) const
     return value;
 }
 
+int TDockLayoutElement::ExtentAttribute(const QString& AName, int ADefault) const
+{
+    return std::clamp(IntAttribute(AName, ADefault), 0, DockLayoutMaxExtent);
+}
+
 bool TDockLayoutElement::BoolAttribute(const QString& AName, bool ADefault) const
 {
     if (!HasAttribute(AName))
@@ -104,6 +110,11 @@ QString EscapeAttribute(const QString& Text)
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
+        // A reader turns a literal tab or line break in a value into a blank: these go
+        // as references so that a value reads back as it was.
+        case '\t': out += QLatin1String("&#9;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
         default: out += c;
         }
     }
@@ -145,9 +156,18 @@ TDockLayoutElement ReadDockLayout(const QByteArray& AData)
     TDockLayoutElement root;
     std::vector<TDockLayoutElement*> open;
     bool haveRoot = false;
+    int elements = 0;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
+            if (open.size() >= size_t(DockLayoutMaxDepth) || ++elements > DockLayoutMaxElements)
+                throw TDockLayoutError(
+                    QStringLiteral("Bad layout: %1 (line %2, column %3).")
+                        .arg(open.size() >= size_t(DockLayoutMaxDepth)
+                                 ? QStringLiteral("elements nested deeper than %1 levels").arg(DockLayoutMaxDepth)
+                                 : QStringLiteral("more than %1 elements").arg(DockLayoutMaxElements))
+                        .arg(reader.lineNumber())
+                        .arg(reader.columnNumber()));
             TDockLayoutElement* element;
             if (open.empty()) {
                 root = TDockLayoutElement(reader.name().toString());

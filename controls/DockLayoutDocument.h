@@ -41,6 +41,9 @@ public:
 
     // Typed attribute reads; a text that cannot be converted throws TDockLayoutError.
     int IntAttribute(const QString& AName, int ADefault) const;
+    // A size or position in px, clamped to 0..DockLayoutMaxExtent so that sums over a
+    // document's zones cannot overflow.
+    int ExtentAttribute(const QString& AName, int ADefault) const;
     bool BoolAttribute(const QString& AName, bool ADefault) const;
     double DoubleAttribute(const QString& AName, double ADefault) const;
 
@@ -52,6 +55,14 @@ private:
     QList<QPair<QString, QString>> FAttributes;
     std::vector<TDockLayoutElement> FChildren;
 };
+
+// What a document may hold. Real layouts nest a handful of levels and hold a few dozen
+// zones; anything past these limits is refused as a bad layout before it is applied, which
+// keeps the recursive zone reader and layout pass off the end of the stack, and keeps
+// extent sums (count x DockLayoutMaxExtent) inside an int.
+inline constexpr int DockLayoutMaxDepth = 64;
+inline constexpr int DockLayoutMaxElements = 10000;
+inline constexpr int DockLayoutMaxExtent = 32767; // px
 
 // The whole document, with ARoot as its document element.
 QByteArray WriteDockLayout(const TDockLayoutElement& ARoot);

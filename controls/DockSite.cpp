@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -197,11 +198,11 @@ void TDockSite::ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone)
         if (panel) {
             AttachPanel(panel, AZone);
             panel->FPanelVisible = AElement.BoolAttribute(QStringLiteral("visible"), false);
-            const int w = AElement.IntAttribute(QStringLiteral("hiddenwidth"), panel->width());
-            const int h = AElement.IntAttribute(QStringLiteral("hiddenheight"), panel->height());
+            const int w = AElement.ExtentAttribute(QStringLiteral("hiddenwidth"), panel->width());
+            const int h = AElement.ExtentAttribute(QStringLiteral("hiddenheight"), panel->height());
             panel->resize(w, h);
-            panel->SetFloatSize(AElement.IntAttribute(QStringLiteral("floatwidth"), 0),
-                                AElement.IntAttribute(QStringLiteral("floatheight"), 0));
+            panel->SetFloatSize(AElement.ExtentAttribute(QStringLiteral("floatwidth"), 0),
+                                AElement.ExtentAttribute(QStringLiteral("floatheight"), 0));
             if (QWidget* client = panel->FClientControl)
                 client->setVisible(panel->FPanelVisible);
         }
@@ -212,14 +213,14 @@ void TDockSite::ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone)
 
     const TDockZone* parent = AZone->Parent();
     if (parent && parent->Kind() == TZoneKind::zkHorz)
-        AZone->FWidth = AElement.IntAttribute(QStringLiteral("size"), 0);
+        AZone->FWidth = AElement.ExtentAttribute(QStringLiteral("size"), 0);
     else if (parent && parent->Kind() == TZoneKind::zkVert)
-        AZone->FHeight = AElement.IntAttribute(QStringLiteral("size"), 0);
+        AZone->FHeight = AElement.ExtentAttribute(QStringLiteral("size"), 0);
     bool hidden = false;
     for (const TDockZone* z = AZone; z; z = z->Parent())
         hidden |= z->FAutoHide;
     if (!hidden)
-        AZone->FDSize = AElement.DoubleAttribute(QStringLiteral("dsize"), 0);
+        AZone->FDSize = std::clamp(AElement.DoubleAttribute(QStringLiteral("dsize"), 0), 0.0, 1.0);
 
     if (AElement.BoolAttribute(QStringLiteral("isspace"), false))
         FZoneTree->SetSpace(AZone);
@@ -304,10 +305,15 @@ void TDockSite::PanelDestroyed(TDockPanel* APanel)
 {
     if (FState & dssRemoving)
         return;
+    for (TAutoHideSide* strip : FAutoHideSides)
+        if (strip)
+            strip->DropPanel(APanel);
     DetachPanel(APanel);
     for (int i = FLoadingPanels.size() - 1; i >= 0; --i)
         if (FLoadingPanels[i] == APanel)
             FLoadingPanels.removeAt(i);
+    // The emptied zone goes in the next layout pass, once the panel is fully gone.
+    QMetaObject::invokeMethod(this, [this] { UpdateLayout(true); }, Qt::QueuedConnection);
 }
 
 TDockPanel* TDockSite::DockControl(QWidget* AControl, TDockZone* ADropOnZone)

@@ -214,3 +214,34 @@ TEST(DockAutoHide, ShowingADockedPanelSlidesTheOtherIn)
     EXPECT_TRUE(f.Memo1->hasFocus());
     ASSERT_TRUE(WaitFor([&] { return f.Site->ShiftingPanel() == nullptr; }));
 }
+
+TEST(DockAutoHide, DestroyingAPanelDropsItsTab)
+{
+    TDockFixture f;
+    QCursor::setPos(FarAway(f));
+    QTest::qWait(50);
+    // The hovered tab's panel goes first, with its hover timer running; then the panel
+    // that is slid out. Each time the strip paints at once, before any layout pass.
+    QCursor::setPos(f.TabCentre(1));
+    ASSERT_TRUE(WaitFor([&] { return f.LeftStrip()->HotTab() == 1; }));
+    delete f.TealPanel;
+    EXPECT_EQ(f.LeftStrip()->TabCount(), 2);
+    EXPECT_EQ(f.LeftStrip()->HotTab(), -1);
+    EXPECT_FALSE(f.LeftStrip()->HoverTimerActive());
+    (void)f.LeftStrip()->grab();
+
+    f.Site->SlidePanelOut(f.DockPanel2, TDockEdge::Left, false);
+    ASSERT_TRUE(WaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }));
+    delete f.DockPanel2;
+    EXPECT_EQ(f.Site->ShiftingPanel(), nullptr);
+    ASSERT_EQ(f.LeftStrip()->TabCount(), 1);
+    (void)f.LeftStrip()->grab();
+
+    // The next layout pass removes the emptied zones; what is left still works.
+    QTest::qWait(50);
+    ASSERT_EQ(f.LeftStrip()->TabCount(), 1);
+    EXPECT_EQ(f.LeftStrip()->TabPanel(0), f.Information);
+    EXPECT_EQ(f.Site->ZoneTree()->Root()->ZoneCount(), 2);
+    QTest::mouseClick(f.LeftStrip(), Qt::LeftButton, {}, f.LeftStrip()->Tab(0).Bounds.center());
+    EXPECT_EQ(f.Site->ShiftingPanel(), f.Information);
+}

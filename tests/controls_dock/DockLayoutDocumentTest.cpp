@@ -1,4 +1,5 @@
 #include "DockFixture.h"
+#include "controls/DockSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,83 @@ TEST(DockLayoutDocument, MissingVisibleUnknownIdAndOutOfRangeTab)
     EXPECT_FALSE(c->isHidden());
     // A is not visible, so the tabs take the whole site.
     EXPECT_EQ(tabs->Bounds(), site->rect());
+}
+
+TEST(DockLayoutDocument, HostileDocumentsAreRefusedBeforeTheyAreApplied)
+{
+    QWidget window;
+    auto* site = new TDockSite(&window);
+    TDockFixture::AddPanel(site, "P", QStringLiteral("P"), nullptr);
+    site->resize(400, 300);
+
+    // Nesting deep enough to run the recursive zone reader off the stack, and a flat
+    // document with more zones than any window holds.
+    QByteArray deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<zone kind=\"VERT\">";
+    QByteArray wide = "<zone kind=\"HORZ\">";
+    for (int i = 0; i < DockLayoutMaxElements; ++i)
+        wide += "<zone kind=\"PANEL\" size=\"32767\"/>";
+    wide += "</zone>";
+    for (const auto& [zones, message] :
+         {std::pair{deep, QStringLiteral("Bad layout: elements nested deeper than 64 levels")},
+          std::pair{wide, QStringLiteral("Bad layout: more than 10000 elements")}}) {
+        EXPECT_TRUE(ReadError(site, Doc(zones.constData())).startsWith(message));
+        EXPECT_TRUE(site->Panels().isEmpty());
+    }
+
+    // Just inside the depth limit the document reads and lays out.
+    QByteArray nested;
+    for (int i = 0; i < DockLayoutMaxDepth - 3; ++i)
+        nested += "<zone kind=\"VERT\">";
+    nested += "<zone kind=\"PANEL\" id=\"P\" visible=\"1\"/>";
+    for (int i = 0; i < DockLayoutMaxDepth - 3; ++i)
+        nested += "</zone>";
+    EXPECT_EQ(ReadError(site, Doc(nested.constData())), QStringLiteral("<no error>"));
+    EXPECT_EQ(site->Panels().size(), 1);
+}
+
+TEST(DockLayoutDocument, SizesArePulledIntoRangeOnRead)
+{
+    QWidget window;
+    auto* site = new TDockSite(&window);
+    for (const char* name : {"A", "B", "C"})
+        TDockFixture::AddPanel(site, name, QString::fromLatin1(name), nullptr);
+    site->resize(600, 300);
+    // Extremes that overflowed the sequence arithmetic, negative sizes and shares.
+    site->SetLayout(Doc(R"(<zone kind="HORZ">
+        <zone kind="PANEL" id="A" visible="1" size="2147483647" dsize="1e300" floatwidth="2147483647"
+              floatheight="-2147483648"/>
+        <zone kind="PANEL" id="B" visible="1" size="-2147483648" dsize="-5" isspace="1"/>
+        <zone kind="PANEL" id="C" visible="1" autohide="1" size="2147483647" hiddenwidth="2147483647"
+              hiddenheight="-7"/>
+      </zone>)"));
+    site->ApplyDesignLayout();
+    auto* a = site->findChild<TDockPanel*>(QStringLiteral("A"));
+    auto* b = site->findChild<TDockPanel*>(QStringLiteral("B"));
+    auto* c = site->findChild<TDockPanel*>(QStringLiteral("C"));
+    EXPECT_EQ(a->FloatWidth(), DockLayoutMaxExtent);
+    EXPECT_EQ(a->FloatHeight(), 0);
+    EXPECT_EQ(c->width(), DockLayoutMaxExtent);
+    EXPECT_EQ(c->height(), 0);
+    // The docked pair shares the site's area (after the strip) between them.
+    const QRect area = site->ZoneTree()->Root()->Bounds();
+    EXPECT_TRUE(site->rect().contains(area));
+    EXPECT_EQ(a->Zone()->Bounds().width() + b->Zone()->Bounds().width() + DockZoneSplitterSize, area.width());
+    EXPECT_GE(b->Zone()->Bounds().width(), DockMinZoneSize);
+}
+
+TEST(DockLayoutDocument, EveryAttributeValueReadsBackAsWritten)
+{
+    // A reader turns literal tabs and line breaks in a value into blanks; written as
+    // references they survive a write and a read.
+    TDockLayoutElement root(QStringLiteral("sitelist"));
+    TDockLayoutElement& site = root.AddChild(QStringLiteral("site"));
+    const QString value = QStringLiteral("a\tb\nc\r\nd \"&<>' \u00e9\u20ac");
+    site.SetAttribute(QStringLiteral("id"), value);
+    const QByteArray written = WriteDockLayout(root);
+    const TDockLayoutElement read = ReadDockLayout(written);
+    ASSERT_NE(read.FirstChild(), nullptr);
+    EXPECT_EQ(read.FirstChild()->Attribute(QStringLiteral("id")), value);
+    EXPECT_EQ(WriteDockLayout(read), written);
 }
