@@ -118,12 +118,34 @@ void TBlockingTcpSocket::Listen()
         FLastError = EBADF;
         return;
     }
+    // Linux's listen binds an unbound socket to the wildcard address on a port of its own
+    // choice: after a failed bind that would open a listener on every interface.
+    if (!FBound) {
+        if (FLastError == 0)
+            FLastError = EDESTADDRREQ;
+        return;
+    }
     if (::listen(FSocket, SOMAXCONN) != 0) {
         FLastError = errno;
         return;
     }
     FLastError = 0;
     FListening = true;
+}
+
+std::uint16_t TBlockingTcpSocket::LocalPort() const
+{
+    if (FSocket < 0)
+        return 0;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return 0;
 }
 
 void TBlockingTcpSocket::CloseSocket()

@@ -20,9 +20,11 @@ public:
 
     // 0 after a successful step, else errno or the resolver's error code.
     int LastError() const { return FLastError; }
-    // Both steps have to be checked: Linux's listen binds an unbound socket by itself.
+    // Listen does nothing on a socket whose bind failed (the bind's error stays in LastError).
     bool Bound() const { return FBound; }
     bool Listening() const { return FListening; }
+    // The local port the socket holds now, host order; 0 when it holds none.
+    std::uint16_t LocalPort() const;
 
 private:
     int FSocket = -1;

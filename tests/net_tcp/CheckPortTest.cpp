@@ -46,7 +46,7 @@ TEST(CheckPort, PortIsOpenCases)
 
 // Both steps count: port 0 on the wildcard makes no socket, so neither bind nor listen
 // happen, although Linux would let listen bind an unbound socket by itself.
-TEST(CheckPort, SocketStepsForWildcardPortZero)
+TEST(CheckPort, SocketStepsAfterRefusedBind)
 {
     TBlockingTcpSocket socket;
     socket.Bind("0.0.0.0", "0");
@@ -56,14 +56,39 @@ TEST(CheckPort, SocketStepsForWildcardPortZero)
     EXPECT_NE(socket.LastError(), 0);
     EXPECT_FALSE(socket.Listening());
 
-    TBlockingTcpSocket other;
-    other.Bind("192.0.2.1", "80");
-    EXPECT_EQ(other.LastError(), EADDRNOTAVAIL);
-    other.Listen(); // Linux listens on an auto-bound port here; the probe still says no
-    EXPECT_TRUE(other.Listening());
-    EXPECT_FALSE(other.Bound());
-    other.CloseSocket();
-    EXPECT_FALSE(PortIsOpen(80, "192.0.2.1"));
+    // A failed bind is followed by no listen: Linux would bind the socket to the wildcard
+    // address on a port of its own and listen there. The socket holds no port afterwards.
+    TLoopbackSockets sockets;
+    const std::uint16_t held = TLoopbackSockets::LocalPort(sockets.Listen("127.0.0.1"));
+    struct TCase {
+        const char* Address;
+        std::uint16_t Port;
+        int BindError;
+    };
+    const TCase failedBinds[] = {
+        {"192.0.2.1", 80, EADDRNOTAVAIL}, // not an address of this machine
+        {"127.0.0.1", held, EADDRINUSE},  // held by another socket
+    };
+    for (const auto& c : failedBinds) {
+        TBlockingTcpSocket other;
+        other.Bind(c.Address, std::to_string(c.Port));
+        EXPECT_EQ(other.LastError(), c.BindError) << c.Address;
+        EXPECT_FALSE(other.Bound()) << c.Address;
+        other.Listen();
+        EXPECT_EQ(other.LastError(), c.BindError) << c.Address;
+        EXPECT_FALSE(other.Listening()) << c.Address;
+        EXPECT_EQ(other.LocalPort(), 0) << c.Address << ": listen bound the socket by itself";
+        other.CloseSocket();
+        EXPECT_FALSE(PortIsOpen(c.Port, c.Address)) << c.Address;
+    }
+
+    // A successful probe's socket holds the port it was given.
+    const std::uint16_t free = TLoopbackSockets::FreePort();
+    TBlockingTcpSocket good;
+    good.Bind("127.0.0.1", std::to_string(free));
+    good.Listen();
+    EXPECT_TRUE(good.Bound() && good.Listening());
+    EXPECT_EQ(good.LocalPort(), free);
 }
 
 TEST(CheckPort, NumericIPv4Text)
