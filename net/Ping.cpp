@@ -21,6 +21,13 @@ bool ProbeAddressFromText(const std::string& Text, std::uint32_t& Address)
     return true;
 }
 
+bool IsThisNetworkAddress(std::uint32_t Address)
+{
+    std::uint8_t first = 0;
+    std::memcpy(&first, &Address, 1); // the first field is the first byte
+    return first == 0;
+}
+
 bool PingIp(const std::string& Address)
 {
     constexpr auto timeout = std::chrono::milliseconds(300);
@@ -28,7 +35,7 @@ bool PingIp(const std::string& Address)
     if (!socket.Open())
         return false;
     std::uint32_t destination = 0;
-    if (!ProbeAddressFromText(Address, destination))
+    if (!ProbeAddressFromText(Address, destination) || IsThisNetworkAddress(destination))
         return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     constexpr std::uint16_t sequence = 1;

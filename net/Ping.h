@@ -12,3 +12,8 @@ bool PingIp(const std::string& Address);
 // (TryStrToInt) and taken modulo 256 ("300" gives 44, "010" is ten). The result is in
 // network byte order, the first field in the first byte. False when a field is no integer.
 bool ProbeAddressFromText(const std::string& Text, std::uint32_t& Address);
+
+// True for an address of 0.0.0.0/8 ("this network"), network byte order. No host answers
+// there: Linux takes such a destination for the machine itself and answers from loopback,
+// so every probe counts it as a destination it refuses.
+bool IsThisNetworkAddress(std::uint32_t Address);

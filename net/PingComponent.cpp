@@ -1,5 +1,6 @@
 #include "net/PingComponent.h"
 
+#include "net/Ping.h"
 #include "net/linux/Icmp.h"
 
 #include <algorithm>
@@ -233,6 +234,8 @@ int TICMP::Ping()
     } else if (FDestination == 0xFFFFFFFFu) {
         FLastErrStr = "Invalid IPv4 host address";
         FErrorCode = BadDestination;
+    } else if (IsThisNetworkAddress(FDestination)) {
+        FErrorCode = BadDestination; // Linux would answer from loopback
     } else {
         const std::size_t size = static_cast<std::size_t>(std::max(0, FSize));
         FDataBuf.assign(size, ' ');

@@ -141,6 +141,23 @@ TEST(RangeSweep, ReportsEveryAddressInAscendingOrder)
     EXPECT_EQ(count, 3);
 }
 
+// 0.0.0.0/8 is silent for the range probe and the sweep alike; the loopback addresses
+// beside them in the same test show that the probe itself works.
+TEST(RangeSweep, ThisNetworkAddressesAreSilent)
+{
+    for (const char* address : {"0.0.0.0", "0.0.0.1", "0.10.0.255"})
+        EXPECT_FALSE(PingIp(address)) << address;
+    EXPECT_TRUE(PingIp("127.0.0.1"));
+    TRangeSweep sweep("0.0.0.", 0, 3);
+    TSweepResult r;
+    int count = 0;
+    while (sweep.Next(r)) {
+        EXPECT_FALSE(r.Answered) << r.Address;
+        ++count;
+    }
+    EXPECT_EQ(count, 4);
+}
+
 TEST(RangeSweep, WholeLoopbackSlash24)
 {
     TRangeSweep sweep("127.0.9.", 0, 255);
@@ -202,6 +219,23 @@ TEST(TPing, BroadcastAllOnesIsRefusedWithoutARequest)
     EXPECT_EQ(log.Events, (std::vector<std::string>{"Display Invalid IPv4 host address", "EchoReply 0"}));
     EXPECT_EQ(PingText::CannotPing(ping).rfind("Cannot ping host (255.255.255.255) : ", 0), 0u);
     EXPECT_EQ(PingText::CannotPing(ping).substr(PingText::CannotPing(ping).size() - 12), ". Status = 0");
+}
+
+// Linux answers 0.0.0.0/8 from loopback, so a ping there would report a reply from a host
+// that does not exist (the public address field shows 0.0.0.0 whenever its fetch failed).
+TEST(TPing, ThisNetworkAddressesAreRefusedWithoutARequest)
+{
+    for (const char* address : {"0.0.0.0", "000.000.000.000", "0.1.2.3", "0.255.255.255"}) {
+        TPing ping;
+        TEventLog log;
+        log.Attach(ping);
+        ping.SetAddress(address);
+        EXPECT_EQ(ping.Ping(), 0) << address;
+        EXPECT_EQ(log.Events, (std::vector<std::string>{"Display Bad Destination", "EchoReply 0"})) << address;
+        EXPECT_EQ(ping.ErrorCode(), 11018) << address;
+        EXPECT_EQ(PingText::CannotPing(ping),
+                  std::string("Cannot ping host (") + address + ") : Bad Destination. Status = 0");
+    }
 }
 
 TEST(TPing, BlankAddressSendsNothingAndRaisesNothing)
