@@ -7,6 +7,16 @@
 #include "net/RangeSweep.h"
 
 namespace {
+// The address as the window's four fields hold it: each part without blanks around it.
+std::string FieldsText(const std::string& Typed)
+{
+    std::string rest = Typed;
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text += SplitFirstTrimmed(rest, ".") + ".";
+    return text + rest;
+}
+
 int RunCheckIp(const std::vector<std::string>& Args, TCliOutput&)
 {
     if (Args.size() != 1)
@@ -18,11 +28,13 @@ int RunPing(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (Args.size() > 1)
         return CliRefuse("Usage: quillo-cli ping ADDRESS");
-    const std::string typed = Args.empty() ? std::string() : Args[0];
-    if (typed.empty())
+    const std::string given = Args.empty() ? std::string() : Args[0];
+    if (given.empty())
         return CliRefuse(PingText::NoSite);
-    if (!IsLegalIp(typed))
+    if (!IsLegalIp(given))
         return CliRefuse(PingText::NotLegal);
+    // The rule allows blanks around each part; the lookup gets the parts without them.
+    const std::string typed = FieldsText(given);
     TPing ping;
     int replies = 0;
     ping.OnDnsLookupDone = [&](TPing& Sender, std::uint16_t Error) {

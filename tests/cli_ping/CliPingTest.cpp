@@ -79,15 +79,32 @@ TEST(CliPing, CheckIpAnswersByExitCodeOnly)
     }
 }
 
+// Blanks around the parts pass the validity rule; the lines and the lookup use the parts
+// without them, as the window's four fields hold them.
 TEST(CliPing, PingWritesTheCommandsLines)
 {
-    const TCliRun run = RunCli({"ping", "127.0.0.1"});
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_TRUE(std::regex_match(run.Out, std::regex("Resolving host '127\\.0\\.0\\.1'\n"
-                                                     "Host '127\\.0\\.0\\.1' is 127\\.0\\.0\\.1\n"
-                                                     "Sending 56 bytes to 127\\.0\\.0\\.1 \\(127\\.0\\.0\\.1\\)\n"
-                                                     "Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs\n")))
-        << run.Out;
+    for (const char* given : {"127.0.0.1", " 127.0.0.1", "127.0.0.1 ", " 127 . 0 . 0 . 1 "}) {
+        const TCliRun run = RunCli({"ping", given});
+        EXPECT_EQ(run.ExitCode, 0) << '"' << given << "\" " << run.Err;
+        EXPECT_TRUE(std::regex_match(run.Out, std::regex("Resolving host '127\\.0\\.0\\.1'\n"
+                                                         "Host '127\\.0\\.0\\.1' is 127\\.0\\.0\\.1\n"
+                                                         "Sending 56 bytes to 127\\.0\\.0\\.1 \\(127\\.0\\.0\\.1\\)\n"
+                                                         "Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs\n")))
+            << '"' << given << "\"\n" << run.Out;
+    }
+}
+
+// 0.0.0.0 (what the public address field shows after a failed fetch) is no host: the
+// ping is refused with a status code and the range counts it as silent.
+TEST(CliPing, ThisNetworkAddressIsNeverReachable)
+{
+    const TCliRun ping = RunCli({"ping", "0.0.0.0"});
+    EXPECT_EQ(ping.ExitCode, 1);
+    EXPECT_EQ(ping.Out, "Resolving host '0.0.0.0'\nHost '0.0.0.0' is 0.0.0.0\nBad Destination\n"
+                        "Cannot ping host (0.0.0.0) : Bad Destination. Status = 0\n");
+    const TCliRun range = RunCli({"range", "0.0.0.0", "0.0.0.0"});
+    EXPECT_EQ(range.ExitCode, 0);
+    EXPECT_EQ(range.Out, "Testing For Range of IP\n\n");
 }
 
 TEST(CliPing, RangeWritesHeadingAndOkLinesInOrder)
