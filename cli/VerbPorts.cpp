@@ -102,7 +102,7 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
 
 } // namespace
 
-QUILLO_CLI_VERB("ports", "ports", "every IPv4 TCP endpoint with its program, sorted by name", &RunPorts);
+QUILLO_CLI_VERB("ports", "ports", "every TCP endpoint (IPv4 and IPv6) with its program, sorted by name", &RunPorts);
 QUILLO_CLI_VERB("find", "find NAME", "the local and remote ports of the program NAME", &RunFind);
 QUILLO_CLI_VERB("portscan", "portscan [--from N] [--to N] [--choice all|open|close] [--remote] [--address ADDR]",
                  "can a listening socket be set up on the local ports of the TCP table", &RunPortScanVerb);

@@ -1,6 +1,8 @@
 #pragma once
-// The machine's IPv4 TCP endpoints with the program that owns each. Every operation
-// reads the table and the process names once and keeps nothing between calls.
+// The machine's TCP endpoints with the program that owns each. IPv4 endpoints (and IPv6
+// sockets that carry IPv4: mapped addresses, dual-stack listeners on [::]) are the six-field
+// rows; IPv6 endpoints are sibling rows of their own. Every operation reads the table and
+// the process names once and keeps nothing between calls.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -34,18 +36,35 @@ enum TTcpState : std::uint32_t {
     TcpStateDeleteTcb = 12,
 };
 
+// An IPv6 endpoint: the six fields with 16-byte addresses. Addresses are in network byte
+// order; ports as in the IPv4 row.
+struct TTcp6Row {
+    std::uint32_t dwState; // TTcpState
+    std::uint8_t ucLocalAddr[16];
+    std::uint32_t dwLocalPort;
+    std::uint8_t ucRemoteAddr[16];
+    std::uint32_t dwRemotePort;
+    std::uint32_t dwOwningPid; // 0 when the owner is unknown
+};
+
 // The names of the processes that own endpoints, taken at one moment.
 struct TProcessSnapshot {
     bool Readable = false; // false: the process list could not be read at all
     std::unordered_map<std::uint32_t, std::string> Names; // pid -> program file name
+    std::string ProcRoot = "/proc"; // where the processes' other names can be read
 };
 
-// One read of the table: the rows sorted by local address, local port, remote address,
-// remote port (all compared as numbers), and the snapshot taken with them.
+// One read of the table: each kind of row sorted by local address, local port, remote
+// address, remote port (all compared as numbers), and the snapshot taken with them.
 struct TTcpTable {
     std::vector<MIB_TCPROW_OWNER_PID> Rows;
+    std::vector<TTcp6Row> Rows6;
     TProcessSnapshot Snapshot;
 };
+
+// Where the endpoints come from: the kernel's netlink socket table, the table files under
+// /proc, or netlink with the files where netlink is refused.
+enum class TTcpTableSource { Auto, Netlink, ProcFiles };
 
 // A name text for a row whose owner is not known: the endpoint has no owner (TIME_WAIT),
 // belongs to a process we may not look into, or its process ended meanwhile.
@@ -63,8 +82,8 @@ struct TcpPortRow {
 };
 
 // Fills Table from the system. False (Table empty) when the table cannot be read.
-bool ReadTcpTable(TTcpTable& Table);
-// The same from another proc file system root (a test points it elsewhere).
+bool ReadTcpTable(TTcpTable& Table, TTcpTableSource Source = TTcpTableSource::Auto);
+// The table files of another proc file system root (a test points it elsewhere).
 bool ReadTcpTable(TTcpTable& Table, const std::string& ProcRoot);
 
 // Sets Name to the program owning Pid: "Unknow" for an unreadable snapshot, else the
@@ -74,12 +93,16 @@ void ProcessNameFromPid(const TProcessSnapshot& Snapshot, std::uint32_t Pid, std
 // Field conversions shared by every user of the table.
 std::uint16_t TcpRowPort(std::uint32_t Field);          // host order from the low 16 bits
 std::string TcpRowAddressText(std::uint32_t Address);   // dotted text, first octet first
+std::string TcpRow6AddressText(const std::uint8_t (&Address)[16]); // RFC 5952 text form
 
 std::vector<TcpPortRow> ListAllTcpPorts();
 std::vector<TcpPortRow> ListAllTcpPorts(const TTcpTable& Table);
 
 // Program names equal when they differ only in the case of ASCII letters.
 bool SameProgramName(const std::string& A, const std::string& B);
-// "Loc <port> - Rem <port>" CR LF for each endpoint of ProgramName, in table order.
+// "Loc <port> - Rem <port>" CR LF for each endpoint of ProgramName, in table order (the
+// IPv4 rows, then the IPv6 rows). A row belongs to the program when ProgramName is its
+// shown name, or the short name or first argument's file name of its process (a program
+// started as python3 runs as python3.11; a symlink's name is what the user typed).
 std::string FindProgramPorts(const std::string& ProgramName);
 std::string FindProgramPorts(const TTcpTable& Table, const std::string& ProgramName);

@@ -112,13 +112,14 @@ TPortScanEnd RunPortScan(TPortScanHost& Host, const TOnWindow& OnWindow, const s
         }))
         return TPortScanEnd::Stopped;
 
-    // One table read and one snapshot serve the whole scan.
+    // One table read and one snapshot serve the whole scan: the IPv4 rows, then the IPv6 rows.
     TTcpTable table;
     if (ReadTcpTable(table)) {
         std::string name;
-        for (const auto& row : table.Rows) {
-            ProcessNameFromPid(table.Snapshot, row.dwOwningPid, name);
-            const int port = TcpRowPort(row.dwLocalPort);
+        // False when the scan has to end after this row.
+        auto scanRow = [&](std::uint32_t OwningPid, std::uint32_t LocalPort, std::uint32_t RemotePort) {
+            ProcessNameFromPid(table.Snapshot, OwningPid, name);
+            const int port = TcpRowPort(LocalPort);
             if (port >= first && port <= last) {
                 bool remote = false;
                 QString address;
@@ -128,8 +129,8 @@ TPortScanEnd RunPortScan(TPortScanHost& Host, const TOnWindow& OnWindow, const s
                         remote = Host.RemotePortsChecked();
                         address = Host.PortScanAddress();
                     }))
-                    return TPortScanEnd::Stopped;
-                const int shown = remote ? TcpRowPort(row.dwRemotePort) : port;
+                    return false;
+                const int shown = remote ? TcpRowPort(RemotePort) : port;
                 // The probe always takes the local port, whichever port the line shows.
                 const bool open = PortIsOpen(static_cast<std::uint16_t>(port), address.toStdString());
                 const QString head = QString::fromStdString(name) + QStringLiteral("\t  port ") +
@@ -141,11 +142,16 @@ TPortScanEnd RunPortScan(TPortScanHost& Host, const TOnWindow& OnWindow, const s
                         else if (!open && (choice == TPortChoice::All || choice == TPortChoice::Close))
                             Host.AppendHighlightedLogLine(head + QStringLiteral(" Not Open"));
                     }))
-                    return TPortScanEnd::Stopped;
+                    return false;
             }
-            if (Terminated())
+            return !Terminated();
+        };
+        for (const auto& row : table.Rows)
+            if (!scanRow(row.dwOwningPid, row.dwLocalPort, row.dwRemotePort))
                 return TPortScanEnd::Stopped;
-        }
+        for (const auto& row : table.Rows6)
+            if (!scanRow(row.dwOwningPid, row.dwLocalPort, row.dwRemotePort))
+                return TPortScanEnd::Stopped;
     }
     RunEndSteps(Host, OnWindow);
     return TPortScanEnd::Finished;

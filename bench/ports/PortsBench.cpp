@@ -102,6 +102,25 @@ void BM_ListAllTcpPorts(benchmark::State& State)
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The table read alone from each source: the netlink dump and the table files, with the
+// same owner walk. Source 0 is netlink, 1 the files.
+void BM_ReadTcpTable(benchmark::State& State)
+{
+    Held().Hold(static_cast<int>(State.range(0)));
+    const auto source = State.range(1) == 0 ? TTcpTableSource::Netlink : TTcpTableSource::ProcFiles;
+    std::size_t rows = 0;
+    for (auto _ : State) {
+        TTcpTable table;
+        if (!ReadTcpTable(table, source)) {
+            State.SkipWithError("the table could not be read from this source");
+            break;
+        }
+        rows = table.Rows.size() + table.Rows6.size();
+        benchmark::DoNotOptimize(table);
+    }
+    State.counters["rows"] = static_cast<double>(rows);
+}
+
 // The system's own tool doing the same job: endpoints with their owning processes.
 void BM_SsTanp(benchmark::State& State)
 {
@@ -165,6 +184,7 @@ void BM_LogLinesOnly(benchmark::State& State)
 
 BENCHMARK(BM_LogLinesOnly)->Arg(1000)->Arg(5000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListAllTcpPorts)->ArgsProduct({{1000, 5000}, {0, 500}})->ArgNames({"N", "Processes"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTcpTable)->ArgsProduct({{1000, 5000}, {0, 1}})->ArgNames({"N", "Source"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SsTanp)->ArgsProduct({{1000, 5000}, {0, 500}})->ArgNames({"N", "Processes"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllPortsButton)->Arg(1000)->Arg(5000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PortScan)->Arg(1000)->Arg(5000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -99,37 +99,25 @@ bool ParseDec(std::string_view Text, std::uint64_t& Value)
     return true;
 }
 
-// "0100007F:0016": the address as the kernel prints its network-order word, the port in host order.
-bool ParseEndpoint(std::string_view Text, std::uint32_t& Address, std::uint32_t& Port)
+// "0100007F:0016": the address as the kernel prints its network-order words (one word of
+// 8 hex digits for IPv4, four for IPv6), the port in host order.
+bool ParseEndpoint(std::string_view Text, std::size_t Words, std::uint8_t* Address, std::uint16_t& Port)
 {
-    auto colon = Text.find(':');
-    if (colon != 8 || Text.size() != 13)
+    const std::size_t colon = Words * 8;
+    if (Text.size() != colon + 5 || Text[colon] != ':')
         return false;
-    std::uint64_t a = 0, p = 0;
-    if (!ParseHex(Text.substr(0, 8), a) || !ParseHex(Text.substr(9), p))
+    for (std::size_t w = 0; w < Words; ++w) {
+        std::uint64_t word = 0;
+        if (!ParseHex(Text.substr(w * 8, 8), word))
+            return false;
+        const auto value = static_cast<std::uint32_t>(word);
+        std::memcpy(Address + w * 4, &value, 4);
+    }
+    std::uint64_t p = 0;
+    if (!ParseHex(Text.substr(colon + 1), p))
         return false;
-    Address = static_cast<std::uint32_t>(a);
     Port = htons(static_cast<std::uint16_t>(p));
     return true;
-}
-
-std::uint32_t StateFromKernel(std::uint64_t State)
-{
-    switch (State) {
-    case 1: return TcpStateEstab;
-    case 2: return TcpStateSynSent;
-    case 3: return TcpStateSynRcvd;
-    case 4: return TcpStateFinWait1;
-    case 5: return TcpStateFinWait2;
-    case 6: return TcpStateTimeWait;
-    case 7: return TcpStateClosed;
-    case 8: return TcpStateCloseWait;
-    case 9: return TcpStateLastAck;
-    case 10: return TcpStateListen;
-    case 11: return TcpStateClosing;
-    case 12: return TcpStateSynRcvd;
-    default: return TcpStateDeleteTcb;
-    }
 }
 
 // Splits a line into its blank-separated fields, up to Max of them.
@@ -161,9 +149,29 @@ bool IsAllDigits(const char* Text)
 
 } // namespace
 
-bool ReadProcNetTcp(const std::string& Path, std::vector<TProcTcpEntry>& Entries)
+std::uint32_t TcpStateFromKernel(std::uint32_t State)
 {
-    Entries.clear();
+    switch (State) {
+    case 1: return TcpStateEstab;
+    case 2: return TcpStateSynSent;
+    case 3: return TcpStateSynRcvd;
+    case 4: return TcpStateFinWait1;
+    case 5: return TcpStateFinWait2;
+    case 6: return TcpStateTimeWait;
+    case 7: return TcpStateClosed;
+    case 8: return TcpStateCloseWait;
+    case 9: return TcpStateLastAck;
+    case 10: return TcpStateListen;
+    case 11: return TcpStateClosing;
+    case 12: return TcpStateSynRcvd;
+    default: return TcpStateDeleteTcb;
+    }
+}
+
+bool ReadProcNetTcp(const std::string& Path, int Family, std::vector<TInetDiagEntry>& Entries)
+{
+    const std::size_t before = Entries.size();
+    const std::size_t words = Family == AF_INET6 ? 4 : 1;
     std::string text;
     if (!ReadWholeFile(Path, text))
         return false;
@@ -171,7 +179,7 @@ bool ReadProcNetTcp(const std::string& Path, std::vector<TProcTcpEntry>& Entries
     auto eol = all.find('\n');
     if (eol == std::string_view::npos || all.substr(0, eol).find("local_address") == std::string_view::npos)
         return false;
-    Entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    Entries.reserve(before + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     std::size_t pos = eol + 1;
     while (pos < all.size()) {
         eol = all.find('\n', pos);
@@ -180,14 +188,15 @@ bool ReadProcNetTcp(const std::string& Path, std::vector<TProcTcpEntry>& Entries
         std::string_view f[10];
         if (SplitFields(line, f, 10) < 10)
             continue;
-        TProcTcpEntry e{};
+        TInetDiagEntry e;
+        e.Family = static_cast<std::uint8_t>(Family);
         std::uint64_t state = 0;
-        if (!ParseEndpoint(f[1], e.Row.dwLocalAddr, e.Row.dwLocalPort) ||
-            !ParseEndpoint(f[2], e.Row.dwRemoteAddr, e.Row.dwRemotePort) || !ParseHex(f[3], state) ||
-            !ParseDec(f[9], e.Inode))
+        if (!ParseEndpoint(f[1], words, e.Local, e.LocalPort) || !ParseEndpoint(f[2], words, e.Remote, e.RemotePort) ||
+            !ParseHex(f[3], state) || !ParseDec(f[9], e.Inode)) {
+            Entries.resize(before);
             return false; // not the table we know: no rows rather than wrong ones
-        e.Row.dwState = StateFromKernel(state);
-        e.Row.dwOwningPid = 0;
+        }
+        e.State = static_cast<std::uint8_t>(state);
         Entries.push_back(e);
     }
     return true;
@@ -268,4 +277,28 @@ std::string ReadProgramName(const std::string& ProcRoot, std::uint32_t Pid)
     while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0'))
         comm.pop_back();
     return comm;
+}
+
+void ReadOtherProgramNames(const std::string& ProcRoot, std::uint32_t Pid, std::string& Comm, std::string& ArgName)
+{
+    const std::string base = ProcRoot + "/" + std::to_string(Pid);
+    Comm.clear();
+    ArgName.clear();
+    if (ReadWholeFile(base + "/comm", Comm))
+        while (!Comm.empty() && (Comm.back() == '\n' || Comm.back() == '\0'))
+            Comm.pop_back();
+    std::string cmdline;
+    if (ReadWholeFile(base + "/cmdline", cmdline)) {
+        std::string_view first(cmdline.data(), std::min(cmdline.size(), cmdline.find('\0')));
+        auto slash = first.rfind('/');
+        if (slash != std::string_view::npos)
+            first.remove_prefix(slash + 1);
+        ArgName = std::string(first);
+    }
+}
+
+bool ReadBindV6OnlyDefault(const std::string& ProcRoot)
+{
+    std::string text;
+    return ReadWholeFile(ProcRoot + "/sys/net/ipv6/bindv6only", text) && !text.empty() && text[0] == '1';
 }

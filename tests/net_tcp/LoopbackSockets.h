@@ -43,6 +43,46 @@ public:
         return {c, s};
     }
 
+    // An IPv6 listener on Address ("::" or "::1"), IPV6_V6ONLY as given; returns its fd.
+    int Listen6(const std::string& Address, bool V6Only, std::uint16_t Port = 0)
+    {
+        int fd = Keep(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const int only = V6Only ? 1 : 0;
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(Port);
+        ::inet_pton(AF_INET6, Address.c_str(), &a.sin6_addr);
+        if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4096) != 0)
+            throw std::runtime_error("listen failed on " + Address);
+        return fd;
+    }
+
+    // Connects to the listener's port on Address (127.x.y.z or ::1, also an IPv4 address
+    // for a dual-stack listener) and accepts: {client fd, accepted fd}.
+    std::pair<int, int> ConnectTo(int Listener, const std::string& Address)
+    {
+        const std::uint16_t port = LocalPort(Listener);
+        int c = -1;
+        int rc = -1;
+        if (Address.find(':') != std::string::npos) {
+            c = Keep(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_in6 to{};
+            to.sin6_family = AF_INET6;
+            to.sin6_port = htons(port);
+            ::inet_pton(AF_INET6, Address.c_str(), &to.sin6_addr);
+            rc = ::connect(c, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        } else {
+            c = Keep(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_in to = Make(Address, port);
+            rc = ::connect(c, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+        if (rc != 0)
+            throw std::runtime_error("connect failed to " + Address);
+        int s = Keep(::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC));
+        return {c, s};
+    }
+
     // Closes one socket now (for a TIME_WAIT row: close the connecting end first).
     void Close(int Fd)
     {
@@ -73,10 +113,12 @@ public:
 
     static std::uint16_t LocalPort(int Fd)
     {
-        sockaddr_in a{};
+        sockaddr_storage a{};
         socklen_t len = sizeof a;
         ::getsockname(Fd, reinterpret_cast<sockaddr*>(&a), &len);
-        return ntohs(a.sin_port);
+        if (a.ss_family == AF_INET6)
+            return ntohs(reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port);
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&a)->sin_port);
     }
 
     // A port that was free a moment ago on 127.0.0.1.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -38,7 +39,9 @@ std::vector<MIB_TCPROW_OWNER_PID> RowsWithLocalPort(const TTcpTable& Table, std:
 // its standard input closes.
 class TPortHolderChild {
 public:
-    TPortHolderChild()
+    // Started through Path (a symlink may give the program another name) with Arg0 as its
+    // first argument.
+    explicit TPortHolderChild(const std::string& Path = PORT_HOLDER_PATH, const std::string& Arg0 = PORT_HOLDER_PATH)
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -47,8 +50,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char* argv[] = {const_cast<char*>(PORT_HOLDER_PATH), nullptr};
-        if (posix_spawn(&FPid, PORT_HOLDER_PATH, &actions, nullptr, argv, environ) != 0)
+        char* argv[] = {const_cast<char*>(Arg0.c_str()), nullptr};
+        if (posix_spawn(&FPid, Path.c_str(), &actions, nullptr, argv, environ) != 0)
             throw std::runtime_error("spawn");
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
@@ -196,6 +199,36 @@ TEST(TcpTable, FindProgramPortsOfAChildProgram)
         EXPECT_EQ(r.dwOwningPid, static_cast<std::uint32_t>(child.Pid()));
 }
 
+// A program started through a symlink with another name (python3 -> python3.11) and with a
+// first argument of yet another name: the list shows the executable's file name, and Find
+// answers to all three names (the symlink's is the process's short name).
+TEST(TcpTable, FindAnswersToTheNamesUsersKnow)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillo-names-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string linkName = "qlink" + std::to_string(::getpid()); // within comm's 15 characters
+    const std::string argName = "qarg-" + std::to_string(::getpid()) + "-server";
+    std::filesystem::create_symlink(PORT_HOLDER_PATH, dir / linkName);
+    {
+        TPortHolderChild child((dir / linkName).string(), "/opt/bin/" + argName);
+        const std::string lines = FindProgramPorts("SkyPe.exe");
+        ASSERT_NE(lines, "");
+        for (const std::string& name : {linkName, argName, std::string("QLINK") + linkName.substr(5)})
+            EXPECT_EQ(FindProgramPorts(name), lines) << name;
+        for (const std::string& name : {std::string("qlink"), std::string("server"), dir.string() + "/" + linkName})
+            EXPECT_EQ(FindProgramPorts(name), "") << name;
+        int shown = 0;
+        for (const auto& r : ListAllTcpPorts())
+            if (r.LPort == std::to_string(child.ListenPort)) {
+                EXPECT_EQ(r.Name, "SkyPe.exe");
+                ++shown;
+            }
+        EXPECT_EQ(shown, 3);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TcpTable, SameProgramNameFoldsOnlyAsciiLetters)
 {
     struct TCase {
@@ -307,4 +340,218 @@ TEST(TcpTable, UnreadableSnapshotNamesEveryRowUnknow)
     TTcpTable table;
     table.Rows.push_back({TcpStateListen, 0, htons(80), 0, 0, 1});
     EXPECT_EQ(FindProgramPorts(table, "UNKNOW"), "Loc 80 - Rem 0\r\n");
+}
+
+namespace {
+
+// One endpoint as text, "local:port remote:port state pid", for comparing tables.
+using TEndpointTexts = std::vector<std::string>;
+
+std::string StateText(std::uint32_t State) { return State == TcpStateListen ? "LISTEN" : State == TcpStateEstab ? "ESTAB" : "OTHER"; }
+
+// This process's endpoints on the given local ports (another process may use the same
+// port number in the other family), IPv4 rows and IPv6 rows alike.
+TEndpointTexts TableEndpoints(const TTcpTable& Table, const std::vector<std::uint16_t>& Ports)
+{
+    const auto self = static_cast<std::uint32_t>(::getpid());
+    auto wanted = [&](std::uint32_t Field, std::uint32_t Pid) {
+        return Pid == self && std::count(Ports.begin(), Ports.end(), TcpRowPort(Field)) != 0;
+    };
+    TEndpointTexts texts;
+    for (const auto& r : Table.Rows)
+        if (wanted(r.dwLocalPort, r.dwOwningPid))
+            texts.push_back(TcpRowAddressText(r.dwLocalAddr) + ":" + std::to_string(TcpRowPort(r.dwLocalPort)) + " " +
+                            TcpRowAddressText(r.dwRemoteAddr) + ":" + std::to_string(TcpRowPort(r.dwRemotePort)) +
+                            " " + StateText(r.dwState) + " " + std::to_string(r.dwOwningPid));
+    for (const auto& r : Table.Rows6)
+        if (wanted(r.dwLocalPort, r.dwOwningPid))
+            texts.push_back(TcpRow6AddressText(r.ucLocalAddr) + ":" + std::to_string(TcpRowPort(r.dwLocalPort)) +
+                            " " + TcpRow6AddressText(r.ucRemoteAddr) + ":" +
+                            std::to_string(TcpRowPort(r.dwRemotePort)) + " " + StateText(r.dwState) + " " +
+                            std::to_string(r.dwOwningPid));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// ss's endpoint "[::ffff:127.0.0.1]:80", "*:80", "[::]:*" in the table's terms: a mapped
+// address is IPv4, the dual-stack wildcard "*" is 0.0.0.0, a port "*" is 0.
+std::pair<std::string, std::uint16_t> SsEndpoint(const std::string& Text)
+{
+    const auto colon = Text.rfind(':');
+    std::string address = Text.substr(0, colon);
+    const std::string port = Text.substr(colon + 1);
+    if (address.size() >= 2 && address.front() == '[') {
+        address = address.substr(1, address.find(']') - 1);
+    }
+    if (address == "*")
+        address = "0.0.0.0";
+    if (address.rfind("::ffff:", 0) == 0 && address.find('.') != std::string::npos)
+        address = address.substr(7);
+    return {address, port == "*" ? 0 : static_cast<std::uint16_t>(std::stoi(port))};
+}
+
+// The same endpoints as `ss -tanp` lists them, read in the same test.
+TEndpointTexts SsEndpoints(const std::vector<std::uint16_t>& Ports)
+{
+    TEndpointTexts texts;
+    FILE* ss = ::popen("ss -tanpH 2>/dev/null", "r");
+    if (!ss)
+        return texts;
+    char line[1024];
+    while (std::fgets(line, sizeof line, ss)) {
+        std::istringstream fields(line);
+        std::string state, recvQ, sendQ, local, remote, process;
+        if (!(fields >> state >> recvQ >> sendQ >> local >> remote))
+            continue;
+        std::getline(fields, process);
+        const auto [lAddr, lPort] = SsEndpoint(local);
+        const auto [rAddr, rPort] = SsEndpoint(remote);
+        std::string pid = "0";
+        if (auto at = process.find("pid="); at != std::string::npos)
+            pid = process.substr(at + 4, process.find_first_not_of("0123456789", at + 4) - at - 4);
+        if (pid != std::to_string(::getpid()) || std::count(Ports.begin(), Ports.end(), lPort) == 0)
+            continue;
+        texts.push_back(lAddr + ":" + std::to_string(lPort) + " " + rAddr + ":" + std::to_string(rPort) + " " +
+                        (state == "LISTEN" ? "LISTEN" : state == "ESTAB" ? "ESTAB" : "OTHER") + " " + pid);
+    }
+    ::pclose(ss);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+} // namespace
+
+// A dual-stack listener on [::] takes IPv4 connections, so it is an IPv4 row on 0.0.0.0 and
+// its IPv4 connections are IPv4 rows; v6-only listeners and real IPv6 endpoints are IPv6
+// rows in RFC 5952 text. The netlink table, the table files and ss agree.
+TEST(TcpTable, DualStackAndIPv6Endpoints)
+{
+    TLoopbackSockets sockets;
+    const int dualStack = sockets.Listen6("::", false);
+    const std::uint16_t dualPort = TLoopbackSockets::LocalPort(dualStack);
+    const std::uint16_t v4Client = TLoopbackSockets::LocalPort(sockets.ConnectTo(dualStack, "127.0.0.1").first);
+    // A v6-only listener beside an IPv4 listener on the same port, as a server with one
+    // socket per family has them.
+    const int v6Only = sockets.Listen6("::", true);
+    const std::uint16_t v6OnlyPort = TLoopbackSockets::LocalPort(v6Only);
+    sockets.Listen("127.0.0.1", v6OnlyPort);
+    const int loopback6 = sockets.Listen6("::1", true);
+    const std::uint16_t loopback6Port = TLoopbackSockets::LocalPort(loopback6);
+    const std::uint16_t v6Client = TLoopbackSockets::LocalPort(sockets.ConnectTo(loopback6, "::1").first);
+    const std::vector<std::uint16_t> ports = {dualPort, v4Client, v6OnlyPort, loopback6Port, v6Client};
+    const std::string pid = std::to_string(::getpid());
+    auto port = [](std::uint16_t P) { return std::to_string(P); };
+
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table, TTcpTableSource::Netlink)) << "the kernel refused the netlink socket table";
+    TEndpointTexts expected = {
+        "0.0.0.0:" + port(dualPort) + " 0.0.0.0:0 LISTEN " + pid,
+        "127.0.0.1:" + port(dualPort) + " 127.0.0.1:" + port(v4Client) + " ESTAB " + pid,
+        "127.0.0.1:" + port(v4Client) + " 127.0.0.1:" + port(dualPort) + " ESTAB " + pid,
+        ":::" + port(v6OnlyPort) + " :::0 LISTEN " + pid,
+        "127.0.0.1:" + port(v6OnlyPort) + " 0.0.0.0:0 LISTEN " + pid,
+        "::1:" + port(loopback6Port) + " :::0 LISTEN " + pid,
+        "::1:" + port(loopback6Port) + " ::1:" + port(v6Client) + " ESTAB " + pid,
+        "::1:" + port(v6Client) + " ::1:" + port(loopback6Port) + " ESTAB " + pid,
+    };
+    std::sort(expected.begin(), expected.end());
+    const TEndpointTexts fromNetlink = TableEndpoints(table, ports);
+    EXPECT_EQ(fromNetlink, expected);
+    EXPECT_EQ(SsEndpoints(ports), fromNetlink);
+
+    TTcpTable files;
+    ASSERT_TRUE(ReadTcpTable(files, TTcpTableSource::ProcFiles));
+    EXPECT_EQ(TableEndpoints(files, ports), fromNetlink);
+
+    // The lists and Find show the IPv6 rows like any other.
+    const std::string own = OwnProgramName();
+    int listed6 = 0;
+    for (const auto& r : ListAllTcpPorts(table))
+        if (r.LPort == port(loopback6Port) && r.LAdd == "::1") {
+            EXPECT_EQ(r.Name, own);
+            ++listed6;
+        }
+    EXPECT_EQ(listed6, 2);
+    const std::string found = FindProgramPorts(table, own);
+    for (const std::string& line : {"Loc " + port(dualPort) + " - Rem 0\r\n",
+                                    "Loc " + port(v6OnlyPort) + " - Rem 0\r\n",
+                                    "Loc " + port(loopback6Port) + " - Rem " + port(v6Client) + "\r\n",
+                                    "Loc " + port(v6Client) + " - Rem " + port(loopback6Port) + "\r\n"})
+        EXPECT_NE(found.find(line), std::string::npos) << line << " in\n" << found;
+}
+
+// A v6-only listener with no IPv4 socket on its port: netlink carries the flag, the table
+// files do not, so the files fall back on the system's default for new sockets.
+TEST(TcpTable, LoneV6OnlyListener)
+{
+    TLoopbackSockets sockets;
+    const std::uint16_t lonePort = TLoopbackSockets::LocalPort(sockets.Listen6("::", true));
+    const std::vector<std::uint16_t> ports = {lonePort};
+    const std::string pid = std::to_string(::getpid());
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table, TTcpTableSource::Netlink));
+    const TEndpointTexts fromNetlink = TableEndpoints(table, ports);
+    EXPECT_EQ(fromNetlink, TEndpointTexts{":::" + std::to_string(lonePort) + " :::0 LISTEN " + pid});
+    EXPECT_EQ(SsEndpoints(ports), fromNetlink);
+
+    std::ifstream defaultFile("/proc/sys/net/ipv6/bindv6only");
+    int systemDefault = 0;
+    defaultFile >> systemDefault;
+    TTcpTable files;
+    ASSERT_TRUE(ReadTcpTable(files, TTcpTableSource::ProcFiles));
+    EXPECT_EQ(TableEndpoints(files, ports),
+              TEndpointTexts{(systemDefault ? ":::" : "0.0.0.0:") + std::to_string(lonePort) +
+                             (systemDefault ? " :::0 LISTEN " : " 0.0.0.0:0 LISTEN ") + pid});
+}
+
+// The table files of both families: mapped endpoints and dual-stack listeners become IPv4
+// rows; a [::] listener whose port an IPv4 socket also holds is v6-only.
+TEST_F(TFakeProc, IPv6TableFile)
+{
+    WriteTable("   0: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 100 1 0 100 0 0 10 0\n");
+    std::ofstream(Root / "net" / "tcp6")
+        << "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        // [::]:22, v6-only (0.0.0.0:22 is an IPv4 listener)
+        << "   0: 00000000000000000000000000000000:0016 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 101 1 0 100 0 0 10 0\n"
+        // [::]:3000, dual-stack
+        << "   1: 00000000000000000000000000000000:0BB8 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 102 1 0 100 0 0 10 0\n"
+        // ::ffff:127.0.0.1:3000 <- ::ffff:127.0.0.1:40000
+        << "   2: 0000000000000000FFFF00000100007F:0BB8 0000000000000000FFFF00000100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 103 1 0 20 4 30 10 -1\n"
+        // 2001:db8::1:443 <- 2001:db8:0:0:1:0:0:2 (one zero run of two, one of three)
+        << "   3: B80D0120000000000000000001000000:01BB B80D0120000000000000010002000000:D431 01 00000000:00000000 00:00000000 00000000  1000        0 104 1 0 20 4 30 10 -1\n";
+    AddProcess(4242, "node", {101, 102, 103, 104});
+    AddProcess(1, "sshd", {100});
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table, Root.string()));
+    auto text = [](const TcpPortRow& r) { return r.Name + "|" + r.LAdd + ":" + r.LPort + "|" + r.RAdd + ":" + r.RPort; };
+    std::vector<std::string> rows;
+    for (const auto& r : ListAllTcpPorts(table))
+        rows.push_back(text(r));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "sshd|0.0.0.0:22|0.0.0.0:0",
+                        "node|0.0.0.0:3000|0.0.0.0:0",
+                        "node|127.0.0.1:3000|127.0.0.1:40000",
+                        "node|:::22|:::0",
+                        "node|2001:db8::1:443|2001:db8::1:0:0:2:54321",
+                    }));
+    EXPECT_EQ(FindProgramPorts(table, "NODE"), "Loc 3000 - Rem 0\r\nLoc 3000 - Rem 40000\r\nLoc 22 - Rem 0\r\n"
+                                               "Loc 443 - Rem 54321\r\n");
+}
+
+TEST(TcpTable, IPv6AddressTextIsRfc5952)
+{
+    struct TCase {
+        std::uint8_t Bytes[16];
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {{}, "::"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, "::1"},
+        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, "2001:db8::1:0:0:1"}, // first of equal runs
+        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "2001:db8:0:1:1:1:1:1"}, // one zero group stays
+        {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0xAB, 0xCD, 0, 0, 0, 0, 0, 0x0E}, "fe80::abcd:0:0:e"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 1}, "::ffff:192.0.2.1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TcpRow6AddressText(c.Bytes), c.Text);
 }

@@ -177,6 +177,22 @@ TEST_F(TPortScan, HeldPortIsNotOpenInRedAndFreePortIsOpen)
     EXPECT_TRUE(Window.Messages.isEmpty());
 }
 
+// IPv6 sockets are rows of the scan too: a dual-stack listener on [::] holds its port for
+// IPv4 (Not Open on 127.0.0.1), a v6-only listener on ::1 does not (Open there).
+TEST_F(TPortScan, DualStackAndIPv6ListenersAreScanned)
+{
+    const std::uint16_t dualPort = TLoopbackSockets::LocalPort(Sockets.Listen6("::", false));
+    const std::uint16_t v6Port = TLoopbackSockets::LocalPort(Sockets.Listen6("::1", true));
+    Window.Edit5->setText(QString::number(std::min(dualPort, v6Port)));
+    Window.Edit6->setText(QString::number(std::max(dualPort, v6Port)));
+    EXPECT_EQ(Window.Scan(), TPortScanEnd::Finished);
+    const QStringList lines = Window.Lines();
+    const int dual = Window.IndexOf(Line(dualPort, " Not Open"));
+    ASSERT_GE(dual, 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(Window.Highlighted(dual));
+    EXPECT_GE(Window.IndexOf(Line(v6Port, " Open")), 2) << lines.join('\n').toStdString();
+}
+
 // The choice decides which verdicts are written; every row in range is still probed.
 TEST_F(TPortScan, AllOpenCloseFilter)
 {
