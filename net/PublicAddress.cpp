@@ -1,5 +1,7 @@
 #include "net/PublicAddress.h"
 
+#include "net/linux/TcpCounters.h"
+
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +12,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -17,21 +21,58 @@ namespace {
 constexpr const char* DefaultPublicAddressUrl = "https://api.ipify.org";
 constexpr const char* UserAgent = "Mozilla/4.0 (compatible; Quillo)";
 constexpr const char* AcceptHeader = "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
-constexpr long ConnectTimeout = 3000;         // ms, name lookup, TCP connect and TLS handshake
-constexpr auto ReadTimeout = std::chrono::milliseconds(3000); // longest silence while waiting for an answer
+// The peer may be slow but not silent: the call fails when no byte has come from it for
+// SilenceLimit at any point (name lookup, connect, TLS handshake, answer), and it never
+// takes longer than CallLimit, whatever trickles in.
+constexpr auto SilenceLimit = std::chrono::milliseconds(3000);
+constexpr auto CallLimit = std::chrono::milliseconds(10000);
 constexpr int PollInterval = 100;             // ms, how often the silence is checked
 constexpr long MaxRedirects = 9;              // the tenth redirect response ends the call
 constexpr std::size_t MaxBody = 1024 * 1024;  // bytes; an address fits many times over
 
 using TClock = std::chrono::steady_clock;
 
+// A connection of the fetch and how many bytes its peer had sent at the last look.
+struct TPeerSocket {
+    curl_socket_t Fd;
+    std::uint64_t Received;
+};
+
 // What one fetch keeps between libcurl's callbacks.
 struct TFetch {
     std::string Body;
-    bool RequestSent = false;  // the read time-out applies once a request is on its way
-    TClock::time_point LastData = TClock::now();
+    TClock::time_point LastData = TClock::now(); // the last byte from the peer, or the start
     curl_off_t Downloaded = 0;
+    std::vector<TPeerSocket> Sockets; // open connections, watched for incoming bytes
 };
+
+// A byte from the peer on any open connection (TLS records, handshake included) ends a silence.
+void WatchSockets(TFetch& Fetch)
+{
+    for (auto& s : Fetch.Sockets) {
+        std::uint64_t received = 0;
+        if (TcpBytesReceived(s.Fd, received) && received != s.Received) {
+            s.Received = received;
+            Fetch.LastData = TClock::now();
+        }
+    }
+}
+
+// A new connection: the wait for its peer starts now.
+int SocketOpened(void* User, curl_socket_t Fd, curlsocktype)
+{
+    auto* fetch = static_cast<TFetch*>(User);
+    fetch->Sockets.push_back({Fd, 0});
+    fetch->LastData = TClock::now();
+    return CURL_SOCKOPT_OK;
+}
+
+int SocketClosing(void* User, curl_socket_t Fd)
+{
+    auto* fetch = static_cast<TFetch*>(User);
+    std::erase_if(fetch->Sockets, [Fd](const TPeerSocket& S) { return S.Fd == Fd; });
+    return ::close(Fd);
+}
 
 std::size_t WriteBody(char* Data, std::size_t Size, std::size_t Count, void* User)
 {
@@ -59,15 +100,6 @@ int Progress(void* User, curl_off_t DownloadedNow, curl_off_t, curl_off_t, curl_
         fetch->LastData = TClock::now();
     }
     return 0;
-}
-
-// Called once the connection (with its TLS handshake) stands and a request is about to go.
-int RequestStarts(void* User, char*, char*, int, int)
-{
-    auto* fetch = static_cast<TFetch*>(User);
-    fetch->RequestSent = true;
-    fetch->LastData = TClock::now();
-    return CURL_PREREQFUNC_OK;
 }
 
 // Adds the extra CA bundle to the store that already holds the system's authorities.
@@ -153,6 +185,8 @@ std::string GetPublicAddress(const std::string& URL)
     const std::string failed = "error";
     if (URL.empty() || URL.find('\0') != std::string::npos)
         return failed;
+    // Declared before the handles: closing them closes sockets, which reports to it.
+    TFetch fetch;
     // Our own Accept and User-Agent, in this order, take the place of libcurl's defaults.
     curl_slist* list = nullptr;
     for (const std::string& line : {std::string(AcceptHeader), std::string("User-Agent: ") + UserAgent}) {
@@ -170,7 +204,6 @@ std::string GetPublicAddress(const std::string& URL)
     if (!easy || !multi)
         return failed;
 
-    TFetch fetch;
     const char* caFile = std::getenv("QUILLO_CA_FILE");
     CURL* e = easy.get();
     bool set = curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK
@@ -183,7 +216,8 @@ std::string GetPublicAddress(const std::string& URL)
         && curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK // cookies in memory, for this call only
         && curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK      // never a proxy from the environment
         && curl_easy_setopt(e, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4)) == CURLE_OK // the IPv4 address is wanted
-        && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeout) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK
         && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
         && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
         && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
@@ -194,8 +228,10 @@ std::string GetPublicAddress(const std::string& URL)
         && curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
         && curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK
         && curl_easy_setopt(e, CURLOPT_XFERINFODATA, &fetch) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &RequestStarts) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_PREREQDATA, &fetch) == CURLE_OK;
+        && curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &SocketOpened) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &fetch) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SocketClosing) == CURLE_OK
+        && curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK;
     if (set && caFile && *caFile)
         set = curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile) == CURLE_OK
             && curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile) == CURLE_OK;
@@ -206,13 +242,17 @@ std::string GetPublicAddress(const std::string& URL)
     // measured from the last byte received: libcurl's low-speed check averages over a window.
     CURLcode result = CURLE_OK;
     bool silent = false;
+    const auto start = TClock::now();
+    fetch.LastData = start;
     int running = 1;
     while (running) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
             break;
         if (!running)
             break;
-        if (fetch.RequestSent && TClock::now() - fetch.LastData >= ReadTimeout) {
+        WatchSockets(fetch);
+        const auto now = TClock::now();
+        if (now - fetch.LastData >= SilenceLimit || now - start >= CallLimit) {
             silent = true;
             break;
         }

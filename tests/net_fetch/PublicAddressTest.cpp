@@ -141,6 +141,39 @@ TEST_F(PublicAddressFetch, SilenceOfThreeSecondsEndsTheCall)
     EXPECT_GT(slow.Seconds, 3.5);
 }
 
+// Through a relay that delays every chunk by more than a second the handshake alone takes
+// over 3 s, yet the peer is never silent that long: the fetch succeeds. An answer that
+// comes one byte every 2 s is never silent either, and the call ends at its 10 s cap:
+// whether the bytes are the server's body or the relay's TLS stream.
+TEST_F(PublicAddressFetch, SlowLinksSucceedAndTricklesEndAtTheCap)
+{
+    using TClock = std::chrono::steady_clock;
+    struct TOutcome {
+        std::string Result;
+        double Seconds;
+    };
+    auto fetch = [](std::string Url) {
+        const auto start = TClock::now();
+        std::string result = GetPublicAddress(Url);
+        return TOutcome{result, std::chrono::duration<double>(TClock::now() - start).count()};
+    };
+    auto slowLink = std::async(std::launch::async, fetch, Server->Url("slowlink"));
+    auto byteTrickle = std::async(std::launch::async, fetch, Server->Url("bytetrickle"));
+    auto drip = std::async(std::launch::async, fetch, Server->Url("drip"));
+
+    const TOutcome slow = slowLink.get();
+    EXPECT_EQ(slow.Result, "1.2.3.4\n");
+    EXPECT_GT(slow.Seconds, 3.0); // the relay did delay it
+    std::printf("the slow link answered after %.2f s\n", slow.Seconds);
+    for (auto* outcome : {&byteTrickle, &drip}) {
+        const TOutcome trickled = outcome->get();
+        EXPECT_EQ(trickled.Result, "error");
+        EXPECT_GT(trickled.Seconds, 9.5);
+        EXPECT_LT(trickled.Seconds, 12.0);
+        std::printf("the trickle ended after %.2f s\n", trickled.Seconds);
+    }
+}
+
 TEST(PublicAddressUrl, EnvironmentOverridesTheBuiltInService)
 {
     unsetenv("QUILLO_PUBLIC_ADDRESS_URL");

@@ -2,7 +2,8 @@
 """A local HTTPS server for the public address fetch tests.
 
 It makes a throw-away certificate authority and a server certificate for 127.0.0.1 and
-localhost, then listens on 127.0.0.1 only, one port per behaviour. It prints
+localhost, then listens on 127.0.0.1 only, one port per behaviour. Relay ports stand for
+slow links: they pass every byte to and from the "ok" port, late. It prints
 "ca PATH", "port MODE NUMBER" lines and "ready", records every request it receives
 (raw bytes, NUL-separated) in DIR/requests-MODE, and the TLS server names asked
 for in DIR/sni, one a line. It ends when its standard input closes.
@@ -74,6 +75,15 @@ def trickle(path):
     return [head + b"1.2", 2.0, b".3.", 2.0, b"4\n"]
 
 
+def drip(path):
+    # One body byte every 2 s, more bytes than any client waits for.
+    head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 30\r\n\r\n"
+    parts = [head]
+    for _ in range(30):
+        parts += [2.0, b"1"]
+    return parts
+
+
 MODES = {
     "ok": lambda path: [response(200, b"1.2.3.4\n", ["Content-Type: text/plain"])],
     "notfound": lambda path: [response(404, b"1.2.3.4\n", ["Content-Type: text/plain"])],
@@ -84,8 +94,61 @@ MODES = {
     "silent": lambda path: [None],
     "burst": burst,
     "trickle": trickle,
+    "drip": drip,
     "handshake": None,  # accepts the connection and never starts TLS
 }
+
+
+# Relays to the "ok" port: (largest chunk, delay before each chunk in s) for each direction.
+# "slowlink": every chunk waits more than a second on its way, in both directions; the
+# server's handshake flight (about 800 bytes) comes in two chunks, so the TLS handshake
+# alone takes over 3 s while no silence lasts that long.
+# "bytetrickle": the answer comes one byte every 2 s, without end for a client.
+RELAYS = {
+    "slowlink": ((65536, 1.15), (512, 1.15)),
+    "bytetrickle": ((65536, 0.0), (1, 2.0)),
+}
+
+
+def pipe(source, target, chunk, delay):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            for at in range(0, len(data), chunk):
+                time.sleep(delay)
+                target.sendall(data[at:at + chunk])
+    except OSError:
+        pass
+    finally:
+        try:
+            target.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
+def relay_connection(client, upstream_port, mode):
+    (up_chunk, up_delay), (down_chunk, down_delay) = RELAYS[mode]
+    try:
+        server = socket.create_connection(("127.0.0.1", upstream_port))
+    except OSError:
+        client.close()
+        return
+    client.settimeout(HOLD_SECONDS)
+    server.settimeout(HOLD_SECONDS)
+    upward = threading.Thread(target=pipe, args=(client, server, up_chunk, up_delay), daemon=True)
+    upward.start()
+    pipe(server, client, down_chunk, down_delay)
+    upward.join(HOLD_SECONDS)
+    server.close()
+    client.close()
+
+
+def relay_loop(listener, upstream_port, mode):
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=relay_connection, args=(client, upstream_port, mode), daemon=True).start()
 
 
 def read_request(conn):
@@ -158,12 +221,20 @@ def main():
 
         print("dir " + folder)
         print("ca " + os.path.join(folder, "ca.pem"))
+        ports = {}
         for mode in MODES:
             listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             listener.bind(("127.0.0.1", 0))
             listener.listen(16)
-            print("port %s %d" % (mode, listener.getsockname()[1]))
+            ports[mode] = listener.getsockname()[1]
+            print("port %s %d" % (mode, ports[mode]))
             threading.Thread(target=accept_loop, args=(listener, mode, context, folder, lock), daemon=True).start()
+        for mode in RELAYS:
+            listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(16)
+            print("port %s %d" % (mode, listener.getsockname()[1]))
+            threading.Thread(target=relay_loop, args=(listener, ports["ok"], mode), daemon=True).start()
         print("ready", flush=True)
         sys.stdin.read()
     finally:
