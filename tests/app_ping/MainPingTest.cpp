@@ -114,6 +114,28 @@ TEST(PingCommand, IllegalAddressIsRefusedAndTheLogKept)
     EXPECT_EQ(form.MyPing, nullptr);
 }
 
+// An offline start: the public address fetch fails, so the ping fields show 0.0.0.0. Linux
+// would answer that address from loopback; Ping refuses it and the range counts it silent.
+TEST(PingCommand, OfflineStartAddressIsNoHost)
+{
+    TWorld world;
+    TForm1Services services = world.Services();
+    services.GetPublicAddress = [](const std::string&) { return std::string("error"); };
+    TForm1 form(services);
+    ASSERT_EQ(form.ui->Edit4->Text(), "0.0.0.0");
+    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
+    EXPECT_EQ(Lines(form.ui->Memo1),
+              QStringList({"Resolving host '0.0.0.0'", "Host '0.0.0.0' is 0.0.0.0", "Bad Destination",
+                           "Cannot ping host (0.0.0.0) : Bad Destination. Status = 0"}));
+
+    ASSERT_EQ(form.ui->Edit7->Text(), "0.0.0.0");
+    form.ui->Edit8->SetText("0.0.0.3");
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRangeEnd(form));
+    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", ""}));
+    EXPECT_EQ(form.ui->Memo2->LineText(0), "0.0.0.3");
+}
+
 TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
 {
     TWorld world;

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,33 @@ TEST_F(TMainPorts, FindShowsTheProgramsPortsOrNoPortsFound)
         Form.ui->Button4->click();
         EXPECT_EQ(Form.ui->Memo3->toPlainText(), QStringLiteral("No ports Found")) << name;
     }
+}
+
+// A server listening on [::] with IPv4 allowed (as most language runtimes do by default) is
+// a row on 0.0.0.0; a listener on ::1 is a row with its IPv6 address. Both are in the list
+// and in Find's lines.
+TEST_F(TMainPorts, AllPortsAndFindShowDualStackAndIPv6Listeners)
+{
+    const std::uint16_t dualPort = TLoopbackSockets::LocalPort(Sockets.Listen6("::", false));
+    const std::uint16_t v6Port = TLoopbackSockets::LocalPort(Sockets.Listen6("::1", true));
+    QTest::mouseClick(Form.ui->Button3, Qt::LeftButton);
+    QTreeWidget* list = Form.ui->ListView1;
+    QStringList own;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->text(0) == Self && (item->text(2) == QString::number(dualPort) || item->text(2) == QString::number(v6Port)))
+            own << QStringList{item->text(1), item->text(2), item->text(3), item->text(4)}.join(QLatin1Char(' '));
+    }
+    own.sort();
+    QStringList expected{QStringLiteral("0.0.0.0 %1 0.0.0.0 0").arg(dualPort), QStringLiteral("::1 %1 :: 0").arg(v6Port)};
+    expected.sort();
+    EXPECT_EQ(own, expected);
+
+    Form.ui->Edit9->setText(Self);
+    QTest::mouseClick(Form.ui->Button4, Qt::LeftButton);
+    const QString text = Form.ui->Memo3->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Loc %1 - Rem 0\n").arg(dualPort))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Loc %1 - Rem 0\n").arg(v6Port))) << text.toStdString();
 }
 
 // A scan that runs to its end restores the buttons and hides the indicator itself; Stop
