@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
+#include <functional>
 
 namespace
 {
@@ -204,4 +205,74 @@ TEST(ValidateEdit, EditTextKeepsTheFilteredEntryWhileTheEditShowsTheInteger)
     edit.SetAllowEmpty(true);
     edit.SetEditText(QString());
     EXPECT_EQ(edit.Text(), QString());
+}
+
+// The reasons of the focus-out events a widget receives.
+struct TFocusOutSpy : QObject {
+    QList<Qt::FocusReason> Reasons;
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::FocusOut)
+            Reasons << static_cast<QFocusEvent*>(Event)->reason();
+        return false;
+    }
+};
+
+// Every way of leaving the edit normalises what it shows; a popup opening over it is no
+// leaving, and the entry stays as typed until the focus really goes.
+TEST(ValidateEdit, EveryWayOfLeavingNormalisesButAPopupDoesNot)
+{
+    TEntryWindow<TValidateEdit> w;
+    ASSERT_TRUE(w.Active);
+    QWidget other; // a second window to switch to
+    other.setWindowTitle(QStringLiteral("Other"));
+    auto* otherEdit = new QLineEdit(&other);
+    otherEdit->setFocus();
+
+    const auto typeInto = [&] {
+        w.Window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.Window.get()));
+        StartEmpty(w);
+        QTest::keyClicks(w.Control, QStringLiteral("007"));
+        EXPECT_EQ(w.Control->Text(), QStringLiteral("007"));
+    };
+    const struct {
+        const char* How;
+        std::function<void()> Leave;
+    } ways[] = {
+        {"Tab", [&] { QTest::keyClick(w.Control, Qt::Key_Tab); }},
+        {"Shift+Tab", [&] { QTest::keyClick(w.Control, Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"a click on another control", [&] { QTest::mouseClick(w.After, Qt::LeftButton); }},
+        {"switching to another window",
+         [&] {
+             other.show();
+             other.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+        {"the focus taken away", [&] { w.Control->clearFocus(); }},
+        {"the focus given elsewhere in code", [&] { w.Before->setFocus(Qt::OtherFocusReason); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.How);
+        typeInto();
+        way.Leave();
+        ASSERT_FALSE(w.Control->hasFocus());
+        EXPECT_EQ(w.Control->Text(), QStringLiteral("7"));
+        EXPECT_EQ(w.Control->EditText(), QStringLiteral("007"));
+        other.hide();
+    }
+
+    // A popup menu opening takes the focus only for a while: the edit is told so, and the
+    // entry stays as typed.
+    typeInto();
+    TFocusOutSpy spy;
+    w.Control->installEventFilter(&spy);
+    QMenu menu(w.Window.get());
+    menu.addAction(QStringLiteral("Item"));
+    menu.popup(w.Control->mapToGlobal(QPoint(0, w.Control->height())));
+    ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+    EXPECT_EQ(spy.Reasons, QList<Qt::FocusReason>{Qt::PopupFocusReason});
+    EXPECT_EQ(w.Control->Text(), QStringLiteral("007"));
+    menu.close();
+    EXPECT_TRUE(w.Control->hasFocus());
 }
