@@ -25,6 +25,7 @@ void TTestThread2::Sweep()
         TRangeSweep sweep(FShortIp.toStdString(), FFirst, FSecond);
         TSweepResult result;
         while (sweep.Next(result)) {
+            ++FAddressesSwept;
             const QString address = QString::fromStdString(result.Address);
             bool handedOver = FQueue.Invoke([this, &address] { FHost.ShowCurrentItem(address); });
             if (handedOver && result.Answered)

@@ -6,6 +6,7 @@
 #include "scan/TestThread2.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <algorithm>
 #include <functional>
@@ -18,10 +19,16 @@ public:
     QStringList Calls;
     bool OffWindowThread = false;
     std::function<void(const QString&)> OnShow; // after recording a ShowCurrentItem
+    std::function<void(const QString&)> OnRed;  // after recording a red line
 
     void ClearLog() override { Record("ClearLog"); }
     void AppendLogLine(const QString& Text) override { Record("Line " + Text); }
-    void AppendHighlightedLogLine(const QString& Text) override { Record("Red " + Text); }
+    void AppendHighlightedLogLine(const QString& Text) override
+    {
+        Record("Red " + Text);
+        if (OnRed)
+            OnRed(Text);
+    }
     void SetLogTabStops(double, double) override { Record("TabStops"); }
     void ShowCurrentItem(const QString& Text) override
     {
@@ -128,6 +135,27 @@ TEST(RangeWorker, QueueShutMidSweepEndsTheWorker)
     run.Run("127.0.0.", 10, 255);
     EXPECT_EQ(run.Host.Calls, Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) +
                                   QStringList{"Show 127.0.0.12"});
+    EXPECT_FALSE(run.Worker->EndedNormally());
+}
+
+// The window starts to close while the worker waits for its "Ok" line to be written: the
+// wait ends at once and so does the worker, without taking the next address from the sweep.
+TEST(RangeWorker, QueueShutWhileAnOkLineWaitsEndsWithoutAnotherStep)
+{
+    TRangeRun run;
+    bool ended = false;
+    run.Host.OnRed = [&](const QString& Text) {
+        if (Text != "Test Ip  127.0.0.12  Ok")
+            return;
+        // The worker is still waiting for this very line when the queue shuts.
+        run.Queue.Shut();
+        ended = run.Worker->wait(QDeadlineTimer(30000));
+    };
+    run.Run("127.0.0.", 10, 200);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(run.Worker->AddressesSwept(), 3);
+    EXPECT_EQ(run.Host.Calls, Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) +
+                                  Probed("127.0.0.", 12, true));
     EXPECT_FALSE(run.Worker->EndedNormally());
 }
 
