@@ -118,6 +118,29 @@ TEST(DockLayoutDocument, ValueEncodings)
     EXPECT_EQ(TDockLayoutElement::FormatDouble(209.0 / 735), QStringLiteral("0.284353741496599"));
 }
 
+// Integers are read as the writer writes them, in plain decimal: leading zeros change
+// nothing, and a hexadecimal or octal reading is never tried: "0x10" is refused (or, where
+// the reader prefers it, gives the default), never 16.
+TEST(DockLayoutDocument, IntegersAreDecimalOnly)
+{
+    TDockLayoutElement e(QStringLiteral("zone"));
+    const std::pair<const char*, int> read[] = {
+        {"010", 10}, {"007", 7}, {"0", 0}, {"-012", -12}, {" 42 ", 42}, {"2147483647", 2147483647},
+    };
+    for (const auto& [text, value] : read) {
+        e.SetAttribute(QStringLiteral("size"), QString::fromLatin1(text));
+        EXPECT_EQ(e.IntAttribute(QStringLiteral("size"), -1), value) << text;
+    }
+    for (const char* text : {"0x10", "0X1F", "0b1", "1e3", "10.0", "2147483648"}) {
+        e.SetAttribute(QStringLiteral("size"), QString::fromLatin1(text));
+        try {
+            EXPECT_EQ(e.IntAttribute(QStringLiteral("size"), -1), -1) << text;
+        } catch (const TDockLayoutError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("'%1' is not a valid integer value.").arg(QLatin1String(text)));
+        }
+    }
+}
+
 TEST(DockLayoutDocument, ReadingErrorsStopTheRead)
 {
     QWidget window;

@@ -133,3 +133,23 @@ TEST(VersionInfo, SettingTheFileNameReadsAgain)
     EXPECT_EQ(v.FileVersion(), "1.0.0.0");
     EXPECT_EQ(v.FileName(), Self());
 }
+
+// A translation list holding one number is no translation: nothing is read past the list
+// (a code page taken from beyond it would reach the "04090000" strings). A fixed version
+// field above 65535 leaves that version unreadable; it never wraps into another number.
+TEST(VersionInfo, OneNumberTranslationAndAFieldAbove65535)
+{
+    TVersionInfo v(QStringLiteral(FIXTURE_OneNumberTranslation));
+    ASSERT_TRUE(v.Valid());
+    EXPECT_EQ(v.Translation(), "");
+    for (const QString& k : NamedKeys)
+        EXPECT_EQ(v.GetVerValue(k), "") << k.toStdString();
+
+    // 65535 is the largest field that reads as it is.
+    EXPECT_EQ(v.FileVersion(), "65535.0.65535.1");
+    EXPECT_EQ(v.FileVersionNumber(), 0xFFFF'0000'FFFF'0001ull);
+    EXPECT_EQ(v.VersionNumber(), 0xFFFF'0000u);
+    // 1.65536.2.3: neither 1.0.2.3 nor 2.0.2.3, nor the unreachable string table's 9.9.9.9.
+    EXPECT_EQ(v.ProductVersion(), "");
+    EXPECT_EQ(v.ProductVersionNumber(), 0u);
+}
