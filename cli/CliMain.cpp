@@ -3,6 +3,7 @@
 #include "cli/CliReports.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -29,35 +30,59 @@ static void PrintHelp(std::FILE* Out)
         std::fprintf(Out, "  %-40s %s\n", v.Usage, v.Summary);
     std::fprintf(Out, "\n  %-40s %s\n", "--rtf FILE, --html FILE", "with any verb: also save its output as a report");
     std::fprintf(Out, "  %-40s %s\n", "--help", "show this text");
+    std::fprintf(Out, "\nExit codes: 0 done, 1 a negative answer, 2 input refused, 3 output or a report\n"
+                      "could not be written.\n");
+}
+
+// The verb's own code, or CliWriteFailed when its output or a report was lost; a refused
+// input keeps its 2.
+static int CliFinish(int Code, const TCliOutput* Out)
+{
+    int error = Out ? Out->WriteError() : 0;
+    const int closeError = CloseStandardOutput();
+    if (!error)
+        error = closeError;
+    if (error) {
+        std::fprintf(stderr, "Cannot write to standard output. %s\n", std::strerror(error));
+        if (Code != 2)
+            Code = CliWriteFailed;
+    }
+    return Code;
 }
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (quillo-cli ports | head) is a failed write with its own
+    // reason, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Report options belong to every verb, before it or after it: taken out before it
+    // runs, saved after.
+    TCliReportOptions reports;
+    std::string error;
+    if (!TakeReportOptions(args, reports, error))
+        return CliFinish(CliRefuse(error), nullptr);
     if (args.empty()) {
         PrintHelp(stderr);
-        return 2;
+        return CliFinish(2, nullptr);
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintHelp(stdout);
-        return 0;
+        return CliFinish(0, nullptr);
     }
     for (const auto& v : CliVerbs()) {
         if (args[0] == v.Name) {
-            // Report options belong to every verb: taken out before it runs, saved after.
-            std::vector<std::string> verbArgs(args.begin() + 1, args.end());
-            TCliReportOptions reports;
-            std::string error;
-            if (!TakeReportOptions(verbArgs, reports, error))
-                return CliRefuse(error);
+            const std::vector<std::string> verbArgs(args.begin() + 1, args.end());
             TCliOutput out;
-            const int code = v.Run(verbArgs, out);
-            if (!SaveCliReports(reports, out, error)) {
+            int code = v.Run(verbArgs, out);
+            // A refused input makes no report: there is nothing of the verb's to keep.
+            if (code != 2 && !SaveCliReports(reports, out, error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
-                return code == 0 ? 3 : code; // 3: the verb ran but its report was not written
+                code = CliWriteFailed;
             }
-            return code;
+            return CliFinish(code, &out);
         }
     }
-    return CliRefuse("Unknown verb \"" + args[0] + "\"; see quillo-cli --help");
+    return CliFinish(CliRefuse("Unknown verb \"" + args[0] + "\"; see quillo-cli --help"), nullptr);
 }

@@ -8,6 +8,7 @@
 struct TCliLine {
     std::string Text;
     bool Highlighted = false;
+    std::vector<double> TabStopsPt; // as the window's log would give this line, points
 };
 
 class TCliOutput {
@@ -15,12 +16,23 @@ public:
     explicit TCliOutput(std::FILE* Out = stdout);
     void AppendLogLine(const std::string& Text);
     void AppendHighlightedLogLine(const std::string& Text);
+    // Tab stops for the lines written from now on, as the window's log takes them; the
+    // reports keep them, so their columns line up as the window's do.
+    void SetLogTabStops(std::vector<double> TabStopsPt) { FTabStopsPt = std::move(TabStopsPt); }
     // Everything written so far, for saving as a report.
     const std::vector<TCliLine>& Lines() const { return FLines; }
+    // The errno of the first write to the stream that failed; 0 while none has.
+    int WriteError() const { return FWriteError; }
 
 private:
     void Write(const std::string& Text, bool Highlighted);
     std::FILE* FOut;
     bool FColour;
+    std::vector<double> FTabStopsPt;
     std::vector<TCliLine> FLines;
+    int FWriteError = 0;
 };
+
+// Flushes and closes standard output; 0, or the errno of the write, flush or close that
+// failed (so a full disk or a reader that went away is not taken for success).
+int CloseStandardOutput();

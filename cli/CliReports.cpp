@@ -49,9 +49,9 @@ bool SaveCliReports(const TCliReportOptions& Options, const TCliOutput& Out, std
     if (Options.RtfFile.empty() && Options.HtmlFile.empty())
         return true;
     QList<TLogLine> lines;
-    lines.append({ReportHeaderLine(SavedOnLead), false});
+    lines.append({ReportHeaderLine(SavedOnLead), false, {}}); // a plain line, as the window inserts it
     for (const TCliLine& l : Out.Lines())
-        lines.append({QString::fromStdString(l.Text), l.Highlighted});
+        lines.append({QString::fromStdString(l.Text), l.Highlighted, QList<qreal>(l.TabStopsPt.begin(), l.TabStopsPt.end())});
     const TLineListLogSource log(std::move(lines));
 
     bool ok = true;

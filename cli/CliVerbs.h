@@ -14,6 +14,9 @@ struct TCliVerb {
     int (*Run)(const std::vector<std::string>& Args, TCliOutput& Out);
 };
 
+// The exit code when the verb ran but its output or a report could not be written.
+inline constexpr int CliWriteFailed = 3;
+
 std::vector<TCliVerb>& CliVerbs();
 
 struct TCliVerbRegistrar {

@@ -8,12 +8,18 @@
 
 namespace {
 
+// Where the columns of a ports line start, points: the program name, then the local
+// address, local port, remote address and remote port, each stop past the widest text
+// of the column before it (15 characters of an address, 5 of a port) in the log's font.
+const std::vector<double> PortsTabStopsPt{150, 220, 260, 330};
+
 int RunPorts(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
         return CliRefuse("ports takes no arguments");
     auto rows = ListAllTcpPorts();
     SortTcpPortRowsByName(rows);
+    Out.SetLogTabStops(PortsTabStopsPt);
     for (const auto& r : rows)
         Out.AppendLogLine(r.Name + "\t" + r.LAdd + "\t" + r.LPort + "\t" + r.RAdd + "\t" + r.RPort);
     return 0;
@@ -44,10 +50,10 @@ public:
     QString Address = QStringLiteral("127.0.0.1");
     bool Refused = false;
 
-    void ClearLog() override {}
+    void ClearLog() override { FOut.SetLogTabStops({}); } // printed lines stay; the stops go, as in the log
     void AppendLogLine(const QString& Text) override { FOut.AppendLogLine(Text.toStdString()); }
     void AppendHighlightedLogLine(const QString& Text) override { FOut.AppendHighlightedLogLine(Text.toStdString()); }
-    void SetLogTabStops(double, double) override {}
+    void SetLogTabStops(double FirstPt, double SecondPt) override { FOut.SetLogTabStops({FirstPt, SecondPt}); }
     void ShowCurrentItem(const QString&) override {}
     void ClearInformation() override {}
     void SetScanButtonsEnabled(bool) override {}

@@ -128,9 +128,14 @@ TLogParagraph TLineListLogSource::Paragraph(int Index) const
     TLogParagraph p;
     p.EndAttributes = FDefault;
     p.TabStopsPt = FTabStopsPt;
+    // The empty position after the last line keeps that line's paragraph format, as in a pane.
+    if (Index == int(FLines.size()) && Index > 0 && !FLines.back().TabStopsPt.isEmpty())
+        p.TabStopsPt = FLines.back().TabStopsPt;
     if (Index < 0 || Index >= int(FLines.size()))
         return p;
     const TLogLine& line = FLines[Index];
+    if (!line.TabStopsPt.isEmpty())
+        p.TabStopsPt = line.TabStopsPt;
     TLogCharAttributes a = FDefault;
     if (line.Highlighted) {
         a.Color = ColorValueFromRgb(255, 0, 0);

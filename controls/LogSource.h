@@ -95,6 +95,7 @@ private:
 struct TLogLine {
     QString Text;
     bool Highlighted = false;
+    QList<qreal> TabStopsPt; // the line's own tab stops; none: the log's (SetTabStops)
 };
 
 class TLineListLogSource : public TLogSource {

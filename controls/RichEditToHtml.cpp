@@ -154,11 +154,15 @@ QByteArray EncodeWindows1252WithReferences(const QString& Text)
         } else if (QChar::isSurrogate(cp)) {
             cp = 0xFFFD; // a broken pair stands for nothing
         }
-        const int b = Windows1252Byte(cp);
-        if (b >= 0)
-            out.append(char(b));
-        else
+        if ((cp >= 0x20 && cp < 0x7F) || cp == '\t' || cp == '\r' || cp == '\n') {
+            out.append(char(cp));
+        } else if (cp < 0xA0) {
+            // NUL and the other control characters: a reference to one would be read as
+            // nothing, as a Windows-1252 letter (128 to 159) or not at all.
+            out.append("&#65533;");
+        } else {
             out.append("&#" + QByteArray::number(uint(cp)) + ';');
+        }
     }
     return out;
 }

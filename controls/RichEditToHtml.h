@@ -1,9 +1,10 @@
 #pragma once
 // Turns a rich-text log into an HTML document: every stretch of text keeps its colour,
 // point size, face, bold, italic, underline and strike-out, every paragraph its
-// alignment; text is escaped with HTML character entities. The file is 8-bit
-// Windows-1252 without a byte-order mark; characters outside it become numeric
-// character references.
+// alignment; text is escaped with HTML character entities. The file declares no
+// character set, so it holds printable ASCII only (which reads the same under any
+// guess of a browser) with tab, CR and LF: every other character is a numeric
+// character reference, and control characters become U+FFFD references.
 #include "controls/LogSource.h"
 
 #include <QByteArray>
@@ -61,7 +62,10 @@ public:
     bool FLink = false;
 };
 
-// Windows-1252 with numeric character references for what it cannot hold.
+// The document's bytes: printable ASCII, tab, CR and LF as they are; any other
+// character as a numeric character reference, control characters (C0 but tab and the
+// line ends, DEL, C1) and broken surrogate halves as "&#65533;". Pure ASCII, so valid
+// Windows-1252 as well.
 QByteArray EncodeWindows1252WithReferences(const QString& Text);
 // Windows-1252 byte of Ch, or -1 when the code page has no place for it.
 int Windows1252Byte(char32_t Ch);
@@ -90,7 +94,7 @@ public:
     bool ConvertToHtml(const TLogSource& Value, const QString& FileName, QString* Error = nullptr);
     // Fills Strings with the document, one item per step (an item may hold line breaks).
     void ConvertToHtmlStrings(const TLogSource& Value, QStringList& Strings);
-    // The bytes ConvertToHtml writes: every item followed by CR LF, in Windows-1252.
+    // The bytes ConvertToHtml writes: every item followed by CR LF, in ASCII.
     static QByteArray DocumentBytes(const QStringList& Strings);
 
     const QString& Title() const { return FTitle; }

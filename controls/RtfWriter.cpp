@@ -76,8 +76,10 @@ void TRtfBuilder::Text(const QString& Text, QByteArray& Out)
             Out += "\\line ";
         } else if (u >= 0x20 && u < 0x7F) {
             Out += char(u);
-        } else if (u < 0x20) {
-            continue; // other control characters have no place in the text
+        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+            // NUL and the other control characters: a reader may stop at one or take it for
+            // a letter; they stay visible as the replacement character.
+            Out += "\\u-3?";
         } else if (const int b = QChar::isSurrogate(u) ? -1 : Windows1252Byte(u); b >= 0) {
             Out += "\\'";
             Out += hex[(b >> 4) & 0xF];

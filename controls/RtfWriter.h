@@ -1,7 +1,8 @@
 #pragma once
 // Writes a log as RTF: the text, the pane's font, every character's colour, weight and
 // style, every paragraph's alignment and tab stops. Plain 7-bit output: characters
-// beyond ASCII go as Windows-1252 escapes, or as Unicode escapes with a "?" fallback.
+// beyond ASCII go as Windows-1252 escapes, or as Unicode escapes with a "?" fallback;
+// control characters other than tab and the line ends as the replacement character.
 #include "controls/LogSource.h"
 
 #include <QByteArray>

@@ -1,8 +1,12 @@
 // quillo-cli's --rtf and --html: a real port scan of one loopback port that is taken,
 // so its line is red, saved as both reports.
 #include "RtfReader.h"
+#include "app/Main.h"
+#include "scan/TestThread1.h"
+#include "ui_Main.h"
 
 #include <QFile>
+#include <QTest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
@@ -127,4 +131,117 @@ TEST(CliReports, MissingFileNameIsRefusedAndAFailedSaveIsReported)
     EXPECT_EQ(failed.Code, 3);
     EXPECT_TRUE(failed.Err.contains(QStringLiteral("Cannot create file \"%1\". Not a directory").arg(target)))
         << failed.Err.toStdString();
+}
+
+namespace {
+// The RTF without its dated header line, which differs by the second it was saved in.
+QByteArray WithoutHeader(const QByteArray& Rtf)
+{
+    QList<QByteArray> lines = Rtf.split('\n');
+    lines.removeIf([](const QByteArray& l) { return l.contains("*******  Saved ON "); });
+    return lines.join('\n');
+}
+} // namespace
+
+// The same port scan saved by the window and by quillo-cli gives the same RTF: the same
+// tab stops on the scan's lines (none on the header), the same fonts, colours and text.
+TEST(CliReports, PortScanRtfMatchesTheWindows)
+{
+    TTakenPort taken;
+    ASSERT_GT(taken.Port, 0);
+    const QString port = QString::number(taken.Port);
+    QTemporaryDir dir;
+    const QString windowRtf = dir.filePath(QStringLiteral("window.rtf"));
+    const QString cliRtf = dir.filePath(QStringLiteral("cli.rtf"));
+
+    TForm1Services s;
+    s.InternetConnected = [] { return false; };
+    s.GetLocalHostInfo = [](std::string&, std::string&, std::string&) { return false; };
+    s.GetPublicAddress = [](const std::string&) { return std::string("error"); };
+    QStringList errors;
+    s.ShowError = [&errors](QWidget*, const QString& Text) { errors << Text; };
+    s.TrayAvailable = [] { return false; };
+    s.ExecuteSaveDialog = [&](QWidget*, TSaveDialog& Dialog) {
+        Dialog.FileName = windowRtf;
+        return true;
+    };
+    TForm1 form(s);
+    form.show();
+    form.ui->Edit5->setText(port);
+    form.ui->Edit6->setText(port);
+    QTest::mouseClick(form.ui->ScanForPortsButton, Qt::LeftButton);
+    ASSERT_NE(form.FThread1, nullptr);
+    form.Queue().WaitForThread(form.FThread1);
+    QTest::mouseClick(form.ui->Button1, Qt::LeftButton);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    const TRun run = RunCli({QStringLiteral("portscan"), QStringLiteral("--from"), port, QStringLiteral("--to"), port,
+                             QStringLiteral("--rtf"), cliRtf});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+
+    const QByteArray window = ReadAll(windowRtf);
+    const QByteArray cli = ReadAll(cliRtf);
+    EXPECT_EQ(WithoutHeader(cli), WithoutHeader(window)) << "window:\n" << window.toStdString() << "\ncli:\n" << cli.toStdString();
+    TRtfDocument doc;
+    QString error;
+    ASSERT_TRUE(ReadRtf(cli, doc, error)) << error.toStdString();
+    ASSERT_GE(doc.Paragraphs.size(), 3);
+    EXPECT_TRUE(doc.Paragraphs[0].TabsTwips.isEmpty());
+    for (int i = 1; i < doc.Paragraphs.size(); ++i)
+        EXPECT_EQ(doc.Paragraphs[i].TabsTwips, (QList<int>{5000, 6000})) << i;
+}
+
+// quillo-cli ports: every line of the report has one tab stop per column after the
+// first, each past the widest text the column before it can hold.
+TEST(CliReports, PortsRtfHasAStopForEveryColumn)
+{
+    TTakenPort taken;
+    ASSERT_GT(taken.Port, 0);
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath(QStringLiteral("ports.rtf"));
+    const TRun run = RunCli({QStringLiteral("--rtf"), rtf, QStringLiteral("ports")});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    TRtfDocument doc;
+    QString error;
+    ASSERT_TRUE(ReadRtf(ReadAll(rtf), doc, error)) << error.toStdString();
+    ASSERT_GE(doc.Paragraphs.size(), 2);
+    EXPECT_TRUE(doc.Paragraphs[0].TabsTwips.isEmpty());
+    bool sawOwn = false;
+    for (int i = 1; i < doc.Paragraphs.size(); ++i) {
+        const TRtfParagraph& p = doc.Paragraphs[i];
+        EXPECT_EQ(p.Text().count(QLatin1Char('\t')), 4) << p.Text().toStdString();
+        EXPECT_EQ(p.TabsTwips, (QList<int>{3000, 4400, 5200, 6600})) << p.Text().toStdString();
+        sawOwn |= p.Text().contains(QStringLiteral("\t127.0.0.1\t%1\t").arg(taken.Port));
+    }
+    EXPECT_TRUE(sawOwn);
+}
+
+// A verb that refuses its input writes no report, whether the option comes before the
+// verb or after it, and even when it printed lines before refusing (range).
+TEST(CliReports, RefusedInputWritesNoReport)
+{
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath(QStringLiteral("refused.rtf"));
+    const QString html = dir.filePath(QStringLiteral("refused.html"));
+    const QList<QStringList> cases{
+        {QStringLiteral("ping"), QStringLiteral("--rtf"), rtf},
+        {QStringLiteral("--html"), html, QStringLiteral("ping"), QStringLiteral("1.2.3.999")},
+        {QStringLiteral("--rtf"), rtf, QStringLiteral("--html"), html, QStringLiteral("range"), QStringLiteral("127.0.0.9"),
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("x"), QStringLiteral("--rtf=") + rtf},
+        {QStringLiteral("lookup"), QString(), QStringLiteral("--html"), html},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const TRun run = RunCli(args);
+        EXPECT_EQ(run.Code, 2);
+        EXPECT_FALSE(run.Err.isEmpty());
+        EXPECT_FALSE(QFile::exists(rtf));
+        EXPECT_FALSE(QFile::exists(html));
+    }
+    // The same options before a verb that runs: both reports are written.
+    const TRun ok = RunCli({QStringLiteral("--rtf"), rtf, QStringLiteral("--html=") + html, QStringLiteral("--version")});
+    EXPECT_EQ(ok.Code, 0) << ok.Err.toStdString();
+    EXPECT_TRUE(ReadAll(rtf).startsWith("{\\rtf1"));
+    EXPECT_TRUE(ReadAll(html).startsWith("<HTML>"));
 }

@@ -284,25 +284,64 @@ TEST(RichEditToHtml, EntityTableRows)
     EXPECT_STREQ(find(0x25CA), "&loz;");
 }
 
-TEST(RichEditToHtml, FileIsWindows1252WithReferencesForTheRest)
+// The document declares no character set, so a browser guesses one: every byte is
+// printable ASCII, tab, CR or LF, and reads the same under any guess.
+TEST(RichEditToHtml, FileIsAsciiWithReferencesForTheRest)
 {
     TTestLog log;
     log.Default = Attr(Black);
-    // Œ passes the escape and is a 1252 byte; ⁄ passes and is not; ‰ passes and is.
-    log.Line(QString::fromUtf16(u"\u0152\u2044\u2030\u00E9\u20AC\U0001F600"));
+    // Œ and ‰ pass the escape (its low-byte test) and ⁄ passes as one without an entity:
+    // all three used to be raw Windows-1252 bytes or references by chance.
+    log.Line(QString::fromUtf16(u"\u0152\u0161\u2044\u2030\u00E9\u20AC\U0001F600"));
     TRichEditToHtml converter;
     converter.SetHeader({});
     converter.SetFooter({});
     QStringList items;
     converter.ConvertToHtmlStrings(log, items);
     const QByteArray bytes = TRichEditToHtml::DocumentBytes(items);
-    EXPECT_TRUE(bytes.contains("\x8C&#8260;\x89&eacute;&euro;&#128512;\r\n"));
-    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("&#338;&#353;&#8260;&#8240;&eacute;&euro;&#128512;\r\n")) << bytes.toStdString();
+    for (char b : bytes)
+        ASSERT_TRUE((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n') << int(static_cast<unsigned char>(b));
 
-    EXPECT_EQ(EncodeWindows1252WithReferences(QString::fromUtf16(u"A\u20AC\u00FF\u0081\u03A9")),
-              QByteArray("A\x80\xFF&#129;&#937;"));
-    // A lone half of a surrogate pair stands for nothing.
-    EXPECT_EQ(EncodeWindows1252WithReferences(QString(QChar(0xD800))), QByteArray("&#65533;"));
+    struct {
+        const char16_t* Text;
+        const char* Bytes;
+    } cases[] = {
+        {u"A\u20AC\u00FF\u00A0\u03A9", "A&#8364;&#255;&#160;&#937;"},
+        {u"\t\r\n~", "\t\r\n~"},
+        // Control characters: a reference to 128..159 would be read as a Windows-1252
+        // letter, one to NUL as nothing; all become the replacement character.
+        {u"\u0081\u009F\u007F\u001B", "&#65533;&#65533;&#65533;&#65533;"},
+        // A lone half of a surrogate pair stands for nothing.
+        {u"\xD800x", "&#65533;x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodeWindows1252WithReferences(QString::fromUtf16(c.Text)), QByteArray(c.Bytes)) << c.Bytes;
+    EXPECT_EQ(EncodeWindows1252WithReferences(QString(QChar(0))), QByteArray("&#65533;"));
+}
+
+// A log line holding NUL and other C0 control characters (as a child's output may):
+// none of them reaches the file raw; a tab stays a tab, the document around is unchanged.
+TEST(RichEditToHtml, ControlCharactersOfTheLogBecomeReplacementReferences)
+{
+    TTestLog log;
+    log.Default = Attr(Black);
+    QString line = QStringLiteral("a");
+    line += QChar(0);
+    line += QStringLiteral("b\tc");
+    for (char16_t c : {0x01, 0x07, 0x08, 0x0C, 0x1B, 0x1F})
+        line += QChar(c);
+    line += QStringLiteral("d");
+    log.Line(line);
+    log.Line(QStringLiteral("next"));
+    TRichEditToHtml converter;
+    QStringList items;
+    converter.ConvertToHtmlStrings(log, items);
+    const QByteArray bytes = TRichEditToHtml::DocumentBytes(items);
+    const QByteArray expected = "<P STYLE=\"text-align: left;\">\r\n" + BlackBold.toLatin1() + "\r\n" +
+                                "a&#65533;b\tc&#65533;&#65533;&#65533;&#65533;&#65533;&#65533;d\r\n" +
+                                "<BR>next\r\n</B></SPAN>\r\n</P>\r\n\r\n  </BODY>\r\n</HTML>\r\n";
+    EXPECT_EQ(bytes, DefaultHeaderItem.toLatin1() + "\r\n" + expected);
 }
 
 TEST(RichEditToHtml, ColourToHex)

@@ -153,6 +153,29 @@ TEST(RtfWriter, RealReaderShowsRedLinesRed)
     }
 }
 
+// NUL and the other control characters of a log line are neither written raw (a reader
+// may stop at them) nor dropped: each reads back as the replacement character. Tab and
+// the line ends keep their own words.
+TEST(RtfWriter, ControlCharactersAreWrittenAsReplacementCharacters)
+{
+    TTestLog log;
+    QString line = QStringLiteral("a");
+    line += QChar(0);
+    line += QStringLiteral("b\tc");
+    for (char16_t c : {0x01, 0x1B, 0x1F, 0x7F, 0x85})
+        line += QChar(c);
+    log.Line(line);
+    const QByteArray rtf = TRtfWriter::Write(log);
+    for (char b : rtf)
+        ASSERT_TRUE((b >= 0x20 && b < 0x7F) || b == '\r' || b == '\n') << int(static_cast<unsigned char>(b));
+    TRtfDocument doc;
+    QString error;
+    ASSERT_TRUE(ReadRtf(rtf, doc, error)) << error.toStdString();
+    ASSERT_EQ(doc.Paragraphs.size(), 1);
+    const QString r(QChar(0xFFFD));
+    EXPECT_EQ(doc.Paragraphs[0].Text(), QStringLiteral("a") + r + QStringLiteral("b\tc") + r + r + r + r + r);
+}
+
 TEST(ReportFile, ReplacesWholeAndFailsCleanly)
 {
     QTemporaryDir dir;
