@@ -49,10 +49,15 @@ bool SaveCliReports(const TCliReportOptions& Options, const TCliOutput& Out, std
     if (Options.RtfFile.empty() && Options.HtmlFile.empty())
         return true;
     QList<TLogLine> lines;
-    lines.append({ReportHeaderLine(SavedOnLead), false, {}}); // a plain line, as the window inserts it
-    for (const TCliLine& l : Out.Lines())
-        lines.append({QString::fromStdString(l.Text), l.Highlighted, QList<qreal>(l.TabStopsPt.begin(), l.TabStopsPt.end())});
-    const TLineListLogSource log(std::move(lines));
+    QList<QList<qreal>> tabStops;
+    lines.append({ReportHeaderLine(SavedOnLead), false});
+    tabStops.append(QList<qreal>()); // the header is a plain paragraph, as the window inserts it
+    for (const TCliLine& l : Out.Lines()) {
+        lines.append({QString::fromStdString(l.Text), l.Highlighted});
+        tabStops.append(QList<qreal>(l.TabStopsPt.begin(), l.TabStopsPt.end()));
+    }
+    TLineListLogSource log(std::move(lines));
+    log.SetLineTabStops(std::move(tabStops));
 
     bool ok = true;
     Error.clear();

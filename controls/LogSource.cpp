@@ -116,7 +116,7 @@ TLogCharAttributes TLineListLogSource::LogPaneDefaults()
     TLogCharAttributes a;
     a.FaceName = QStringLiteral("Arial Narrow");
     a.Points = 10;
-    a.Color = clWindowText;
+    a.Color = ColorValueFromRgb(0, 0, 0); // the log pane writes plain lines black, not in the automatic colour
     a.Style = LogBold;
     return a;
 }
@@ -129,13 +129,12 @@ TLogParagraph TLineListLogSource::Paragraph(int Index) const
     p.EndAttributes = FDefault;
     p.TabStopsPt = FTabStopsPt;
     // The empty position after the last line keeps that line's paragraph format, as in a pane.
-    if (Index == int(FLines.size()) && Index > 0 && !FLines.back().TabStopsPt.isEmpty())
-        p.TabStopsPt = FLines.back().TabStopsPt;
+    const int own = Index == int(FLines.size()) ? Index - 1 : Index;
+    if (own >= 0 && !FLineTabStopsPt.value(own).isEmpty())
+        p.TabStopsPt = FLineTabStopsPt.value(own);
     if (Index < 0 || Index >= int(FLines.size()))
         return p;
     const TLogLine& line = FLines[Index];
-    if (!line.TabStopsPt.isEmpty())
-        p.TabStopsPt = line.TabStopsPt;
     TLogCharAttributes a = FDefault;
     if (line.Highlighted) {
         a.Color = ColorValueFromRgb(255, 0, 0);

@@ -95,16 +95,18 @@ private:
 struct TLogLine {
     QString Text;
     bool Highlighted = false;
-    QList<qreal> TabStopsPt; // the line's own tab stops; none: the log's (SetTabStops)
 };
 
 class TLineListLogSource : public TLogSource {
 public:
     explicit TLineListLogSource(QList<TLogLine> Lines, TLogCharAttributes Default = LogPaneDefaults());
 
-    // The output log's font: "Arial Narrow", bold, 10 points, window-text colour.
+    // The output log's font: "Arial Narrow", bold, 10 points, black.
     static TLogCharAttributes LogPaneDefaults();
     void SetTabStops(QList<qreal> TabStopsPt) { FTabStopsPt = std::move(TabStopsPt); }
+    // Tab stops line by line, as a log whose stops were set part way through has them;
+    // a line without an entry, or with an empty one, takes SetTabStops'.
+    void SetLineTabStops(QList<QList<qreal>> PerLine) { FLineTabStopsPt = std::move(PerLine); }
 
     int ParagraphCount() const override;
     TLogParagraph Paragraph(int Index) const override;
@@ -114,4 +116,5 @@ private:
     QList<TLogLine> FLines;
     TLogCharAttributes FDefault;
     QList<qreal> FTabStopsPt;
+    QList<QList<qreal>> FLineTabStopsPt;
 };

@@ -100,7 +100,8 @@ TEST(CliReports, PortScanSavedAsRtfAndHtmlWithRedLines)
             EXPECT_EQ(doc.Colours.value(p.Chars[0].Colour), QColor(255, 0, 0));
             EXPECT_TRUE(p.Chars[0].Bold);
         } else if (!p.Chars.isEmpty()) {
-            EXPECT_EQ(p.Chars[0].Colour, 0) << p.Text().toStdString();
+            // Black, as the window's log writes plain lines.
+            EXPECT_EQ(doc.Colours.value(p.Chars[0].Colour), QColor(0, 0, 0)) << p.Text().toStdString();
         }
     }
     EXPECT_TRUE(sawRed);

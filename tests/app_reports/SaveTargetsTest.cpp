@@ -90,8 +90,12 @@ TCliRun RunCli(const QStringList& Args, int OutFd, long FileSizeLimit = -1)
             break;
     }
     ::close(err[0]);
+    // Standard error closes as the program ends; its end follows within moments.
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
+    pid_t ended = 0;
+    for (int waited = 0; waited < 100 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++waited)
+        ::usleep(100000);
+    if (ended == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         return run;
@@ -459,8 +463,9 @@ TEST(SaveTargets, DevFullGivesItsOwnReasonAndStaysADevice)
         RunCli({QStringLiteral("--version"), QStringLiteral("--html"), copy}, out);
     ASSERT_EQ(guard.Code, 3);
     ASSERT_EQ(KindOf(fifo).Type, mode_t(S_IFIFO)) << "not trying /dev/full: a FIFO was replaced";
-    if (QFile::exists(copy))
+    if (QFile::exists(copy)) {
         ASSERT_EQ(KindOf(copy).Type, mode_t(S_IFCHR)) << "not trying /dev/full: a device node was replaced";
+    }
 
     const TKind before = KindOf(QStringLiteral("/dev/full"));
     ASSERT_EQ(before.Type, mode_t(S_IFCHR));
