@@ -9,9 +9,11 @@
 namespace {
 
 // Where the columns of a ports line start, points: the program name, then the local
-// address, local port, remote address and remote port, each stop past the widest text
-// of the column before it (15 characters of an address, 5 of a port) in the log's font.
-const std::vector<double> PortsTabStopsPt{150, 220, 260, 330};
+// address, local port, remote address and remote port. In the log's font (10 points,
+// narrow) a column of 120 points holds any IPv4 address and IPv6 addresses up to about
+// 26 characters, 35 points a port; the whole line fits a page's width. A longer text
+// moves the rest of its own line on to the next stop.
+const std::vector<double> PortsTabStopsPt{130, 250, 285, 405};
 
 int RunPorts(const std::vector<std::string>& Args, TCliOutput& Out)
 {

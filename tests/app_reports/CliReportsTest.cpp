@@ -192,8 +192,8 @@ TEST(CliReports, PortScanRtfMatchesTheWindows)
         EXPECT_EQ(doc.Paragraphs[i].TabsTwips, (QList<int>{5000, 6000})) << i;
 }
 
-// quillo-cli ports: every line of the report has one tab stop per column after the
-// first, each past the widest text the column before it can hold.
+// quillo-cli ports: every line of the report but the header has one tab stop per
+// column after the first, so the columns line up instead of running together.
 TEST(CliReports, PortsRtfHasAStopForEveryColumn)
 {
     TTakenPort taken;
@@ -211,7 +211,7 @@ TEST(CliReports, PortsRtfHasAStopForEveryColumn)
     for (int i = 1; i < doc.Paragraphs.size(); ++i) {
         const TRtfParagraph& p = doc.Paragraphs[i];
         EXPECT_EQ(p.Text().count(QLatin1Char('\t')), 4) << p.Text().toStdString();
-        EXPECT_EQ(p.TabsTwips, (QList<int>{3000, 4400, 5200, 6600})) << p.Text().toStdString();
+        EXPECT_EQ(p.TabsTwips, (QList<int>{2600, 5000, 5700, 8100})) << p.Text().toStdString();
         sawOwn |= p.Text().contains(QStringLiteral("\t127.0.0.1\t%1\t").arg(taken.Port));
     }
     EXPECT_TRUE(sawOwn);
