@@ -18,8 +18,9 @@ bool IsSign(QChar c)
     return c == QLatin1Char('+') || c == QLatin1Char('-');
 }
 
-// A signed 64-bit decimal integer; nullopt for anything else (a bare sign, overflow, ...).
-std::optional<qint64> ReadInt64(const QString& Text)
+} // namespace
+
+std::optional<qint64> IntegerEditValue(const QString& Text)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -48,7 +49,30 @@ std::optional<qint64> ReadInt64(const QString& Text)
     }
     return value;
 }
-} // namespace
+
+bool IntegerEditAccepts(QChar Ch, const QString& CheckChars, const QString& Current, int Position,
+                        bool HasSelection)
+{
+    if (Ch.unicode() < 32)
+        return true; // backspace and the clipboard shortcuts
+    if (CheckChars.contains(Ch))
+        return true;
+    if (IsSign(Ch) && Position == 0) {
+        const bool hasSign = Current.contains(QLatin1Char('+')) || Current.contains(QLatin1Char('-'));
+        return !hasSign || HasSelection;
+    }
+    return false;
+}
+
+QString IntegerEditFilter(const QString& Value, const QString& CheckChars)
+{
+    QString kept;
+    kept.reserve(Value.size());
+    for (QChar c : Value)
+        if (IntegerEditAccepts(c, CheckChars, kept, static_cast<int>(kept.size()), false))
+            kept.append(c);
+    return kept;
+}
 
 TValidateEdit::TValidateEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -62,25 +86,12 @@ TValidateEdit::TValidateEdit(QWidget* parent) : QLineEdit(parent)
 
 bool TValidateEdit::CharAccepted(QChar Ch, const QString& Current, int Position, bool HasSelection) const
 {
-    if (Ch.unicode() < 32)
-        return true; // backspace and the clipboard shortcuts
-    if (FCheckChars.contains(Ch))
-        return true;
-    if (IsSign(Ch) && Position == 0) {
-        const bool hasSign = Current.contains(QLatin1Char('+')) || Current.contains(QLatin1Char('-'));
-        return !hasSign || HasSelection;
-    }
-    return false;
+    return IntegerEditAccepts(Ch, FCheckChars, Current, Position, HasSelection);
 }
 
 QString TValidateEdit::FilterText(const QString& Value) const
 {
-    QString kept;
-    kept.reserve(Value.size());
-    for (QChar c : Value)
-        if (CharAccepted(c, kept, static_cast<int>(kept.size()), false))
-            kept.append(c);
-    return kept;
+    return IntegerEditFilter(Value, FCheckChars);
 }
 
 QString TValidateEdit::StripDecoration(const QString& Value) const
@@ -104,7 +115,7 @@ QString TValidateEdit::DisplayText() const
 {
     if (FEditText.isEmpty() && FAllowEmpty)
         return QString();
-    const qint64 value = ReadInt64(FEditText).value_or(0);
+    const qint64 value = IntegerEditValue(FEditText).value_or(0);
     if (value == 0 && FZeroEmpty)
         return QString();
     return FDisplayPrefix + QString::number(value) + FDisplaySuffix;

@@ -2,6 +2,18 @@
 // One-line edit that takes a signed decimal integer. EditText is the value as entered
 // (filtered); the edit shows the normalised integer once the focus has left it.
 #include <QLineEdit>
+#include <optional>
+
+// The integer edit's text rules, apart from the widget.
+// Whether Ch typed at Position into Current is taken: a character of CheckChars anywhere,
+// a sign at the start while Current has none (or some text is selected), any control
+// character (code below 32).
+bool IntegerEditAccepts(QChar Ch, const QString& CheckChars, const QString& Current, int Position,
+                        bool HasSelection);
+// Each character judged against the text kept before it; those that fail are dropped.
+QString IntegerEditFilter(const QString& Value, const QString& CheckChars);
+// A signed 64-bit decimal integer (optional sign, digits only); nullopt for anything else.
+std::optional<qint64> IntegerEditValue(const QString& Text);
 
 class TValidateEdit : public QLineEdit
 {

@@ -278,7 +278,12 @@ std::string GetPublicAddress(const std::string& URL)
     char* contentType = nullptr;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType);
-    if (status < 200 || status > 299)
-        return failed;
-    return DecodeBody(fetch.Body, CharsetOf(contentType));
+    return PublicAddressAnswer(status, contentType, fetch.Body);
+}
+
+std::string PublicAddressAnswer(long Status, const char* ContentType, const std::string& Body)
+{
+    if (Status < 200 || Status > 299)
+        return "error";
+    return DecodeBody(Body, CharsetOf(ContentType));
 }

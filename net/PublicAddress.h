@@ -8,3 +8,8 @@ std::string PublicAddressUrl();
 // The response body of a 2xx answer, unchanged; "error" on any failure; empty when the
 // tenth redirect ends the call. Never throws. QUILLO_CA_FILE adds a CA bundle.
 std::string GetPublicAddress(const std::string& URL);
+
+// What a finished transfer answers: for a 2xx Status the Body decoded to UTF-8 by the
+// charset that ContentType (may be null) names, each byte the charset cannot read as
+// U+FFFD; "error" for any other status.
+std::string PublicAddressAnswer(long Status, const char* ContentType, const std::string& Body);

@@ -1,0 +1,49 @@
+// The version reader on arbitrary ELF-like files: a record it finds is a stretch of the
+// file's own bytes, and what it answers is consistent with its raw queries.
+#include "FuzzSupport.h"
+#include "controls/VersionInfo.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    static QTemporaryFile* file = [] {
+        auto* f = new QTemporaryFile(QStringLiteral("/tmp/quillo-fuzz-version-XXXXXX"));
+        if (!f->open())
+            std::abort();
+        return f;
+    }();
+    const QByteArray bytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    file->resize(0);
+    file->seek(0);
+    file->write(bytes);
+    file->flush();
+
+    const QByteArray record = TVersionInfo::ReadRecordSection(file->fileName());
+    FUZZ_CHECK(record.isEmpty() || bytes.contains(record));
+
+    const TVersionInfo info(file->fileName());
+    if (!info.Valid()) {
+        FUZZ_CHECK(info.FileVersion().isEmpty() && info.FileVersionNumber() == 0 && info.Translation().isEmpty());
+        return 0;
+    }
+    FUZZ_CHECK(!record.isEmpty());
+    // The fixed part and its text agree; a named FileVersion string takes precedence.
+    const quint64 number = info.FileVersionNumber();
+    QString named;
+    const QString translation = info.Translation();
+    FUZZ_CHECK(translation.isEmpty() || translation.size() == 8);
+    if (!translation.isEmpty())
+        info.QueryValue(QStringLiteral("\\StringFileInfo\\") + translation + QStringLiteral("\\FileVersion"), named);
+    if (named.isEmpty() && number != 0)
+        FUZZ_CHECK(info.FileVersion() == QStringLiteral("%1.%2.%3.%4")
+                                             .arg(number >> 48)
+                                             .arg((number >> 32) & 0xFFFF)
+                                             .arg((number >> 16) & 0xFFFF)
+                                             .arg(number & 0xFFFF));
+    if (!named.isEmpty())
+        FUZZ_CHECK(info.FileVersion() == named);
+    FUZZ_CHECK(info.VersionNumber() == quint32(number >> 32));
+    return 0;
+}
