@@ -1,12 +1,19 @@
 #include "controls/UrlLabel.h"
 
 #include <QDesktopServices>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QUrl>
 
 TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
 {
+    // A popup menu that takes the mouse keeps the leave event from us: while the hover
+    // look is on, the mouse's place is checked now and then instead.
+    FHoverCheck = new QTimer(this);
+    FHoverCheck->setInterval(HoverCheckInterval);
+    connect(FHoverCheck, &QTimer::timeout, this, &TUrlLabel::CheckHover);
     setCursor(Qt::PointingHandCursor);
     ApplyColor(FUnvisitedColor);
     SetUnderline(true);
@@ -76,15 +83,35 @@ void TUrlLabel::enterEvent(QEnterEvent* Event)
         ApplyColor(FActivatedColor);
     else if (FCanHover)
         ApplyColor(FHoveredColor);
+    FHoverCheck->start();
     QLabel::enterEvent(Event);
 }
 
 void TUrlLabel::leaveEvent(QEvent* Event)
 {
+    EndHover();
+    QLabel::leaveEvent(Event);
+}
+
+void TUrlLabel::EndHover()
+{
+    FHoverCheck->stop();
     if (FCanHover)
         SetUnderline(false);
     ApplyColor(RestingColor());
-    QLabel::leaveEvent(Event);
+}
+
+void TUrlLabel::CheckHover()
+{
+    if (!isVisible() || !rect().contains(mapFromGlobal(QCursor::pos())))
+        EndHover();
+}
+
+void TUrlLabel::hideEvent(QHideEvent* Event)
+{
+    if (FHoverCheck->isActive())
+        EndHover();
+    QLabel::hideEvent(Event);
 }
 
 void TUrlLabel::mousePressEvent(QMouseEvent* Event)
@@ -111,6 +138,7 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* Event)
     } else if (FDown) {
         FVisited = true;
         ApplyColor(FCanHover ? FHoveredColor : FVisitedColor);
+        FHoverCheck->start(); // the browser coming up may take the leave event too
         FDown = false;
         OpenAddress();
     }

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QLabel>
 
+class QTimer;
+
 class TUrlLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString URL READ URL WRITE SetURL)
@@ -51,7 +53,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
+    void hideEvent(QHideEvent* Event) override;
+
 private:
+    static constexpr int HoverCheckInterval = 250; // ms
+    // Back to the resting look: underline and colour as when the mouse has left.
+    void EndHover();
+    void CheckHover();
     void ApplyColor(const QColor& Color); // our own state change: stores nothing
     void SetUnderline(bool On);
     QColor RestingColor() const { return FVisited ? FVisitedColor : FUnvisitedColor; }
@@ -66,4 +74,5 @@ private:
     bool FVisited = false;
     bool FDown = false;
     bool FApplying = false; // inside ApplyColor: the palette change is ours
+    QTimer* FHoverCheck = nullptr; // runs while the hover look may be on
 };

@@ -2,7 +2,9 @@
 #include "controls/UrlLabel.h"
 
 #include <QDesktopServices>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -186,6 +188,37 @@ TEST(UrlLabel, HoverLabelFollowsTheMouse)
     Enter(l);
     EXPECT_EQ(l.FontColor(), Red);
     EXPECT_EQ(browser.Opened.size(), 1);
+}
+
+// A popup menu opened over the label takes the mouse, so the leave event never comes: the
+// label still returns to its resting look once the mouse is elsewhere, and keeps the
+// hover look while the mouse stays over it.
+TEST(UrlLabel, HoverLookEndsWithoutALeaveEvent)
+{
+    TUrlLabel l;
+    l.setText(QStringLiteral(QUILLO_MAKER_WEB_ADDRESS));
+    l.resize(300, 30);
+    l.move(100, 100);
+    l.SetFontColor(Blue);
+    l.SetCanHover(true);
+    l.SetHoveredColor(Red);
+    l.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+
+    QCursor::setPos(l.mapToGlobal(QPoint(10, 10)));
+    Enter(l);
+    ASSERT_EQ(l.FontColor(), Red);
+    QMenu popup;
+    popup.addAction(QStringLiteral("Close"));
+    popup.popup(l.mapToGlobal(QPoint(10, 10)));
+    QTest::qWait(600); // the mouse is still over the label
+    EXPECT_EQ(l.FontColor(), Red);
+    EXPECT_TRUE(l.font().underline());
+
+    QCursor::setPos(l.mapToGlobal(QPoint(10, 200)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return l.FontColor() == Blue; }, 3000));
+    EXPECT_FALSE(l.font().underline());
+    popup.close();
 }
 
 // A colour given from outside becomes the colour of the state the label is in, but only
