@@ -53,9 +53,11 @@ void TDockPanel::SetPanelVisible(bool AValue)
         if (!AValue && FSite->ShiftingPanel() == this)
             FSite->ShiftingClosed();
     }
-    if (!AValue)
+    if (!AValue) {
         hide();
-    else if (!FSite)
+        if (FSite)
+            FSite->PanelHidden(this);
+    } else if (!FSite)
         show();
 }
 
@@ -104,6 +106,8 @@ void TDockPanel::Show()
 void TDockPanel::Hide()
 {
     hide();
+    if (FSite)
+        FSite->PanelHidden(this);
 }
 
 void TDockPanel::Activate()

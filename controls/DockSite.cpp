@@ -426,6 +426,18 @@ void TDockSite::DockPanelAt(TDockPanel* APanel, TDockZone* AZone, TDockEdge ASid
     UpdateLayout(true);
 }
 
+void TDockSite::PanelHidden(const TDockPanel* APanel)
+{
+    // A floating window left with no panel to show would stay on screen empty.
+    if (!FFloating)
+        return;
+    for (const TDockPanel* panel : FPanels)
+        if (panel != APanel && panel->PanelVisible())
+            return;
+    if (QWidget* w = window(); w && w != this)
+        w->hide();
+}
+
 void TDockSite::ReleaseEmptyFloatingWindow()
 {
     if (FFloating && FPanels.isEmpty())

@@ -116,6 +116,8 @@ private:
     friend class TDockPanel;
     friend class TDockSiteWindow;
     void ReleaseEmptyFloatingWindow();
+    // APanel was hidden: a floating window with no other panel to show hides with it.
+    void PanelHidden(const TDockPanel* APanel);
     void ReadSite(const TDockLayoutElement& ASite);
     void ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone);
     void WriteZone(TDockLayoutElement& AElement, const TDockZone* AZone) const;

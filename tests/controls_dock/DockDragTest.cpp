@@ -105,3 +105,32 @@ TEST(DockDrag, HeaderDragDocksAndFloats)
     EXPECT_EQ(f.TealPanel->Zone()->Parent()->Kind(), TZoneKind::zkTabs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
 }
+
+// Hiding the only panel of a floating window, by its own Hide or by clearing its
+// visibility, takes the window with it; showing the panel brings both back.
+TEST(DockDrag, HidingTheOnlyPanelHidesTheFloatingWindow)
+{
+    TDockFixture f;
+    f.TealPanel->Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 4000));
+    DragHeader(f.TealPanel, f.Window->mapToGlobal(QPoint(f.Window->width() + 100, 50)));
+    auto* floating = qobject_cast<TDockSiteWindow*>(f.TealPanel->window());
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(floating->isVisible());
+
+    f.TealPanel->Hide();
+    EXPECT_FALSE(floating->isVisible());
+    f.TealPanel->Show();
+    EXPECT_TRUE(floating->isVisible());
+    EXPECT_TRUE(f.TealPanel->Visible());
+
+    f.TealPanel->SetPanelVisible(false);
+    EXPECT_FALSE(floating->isVisible());
+    f.TealPanel->Show();
+    EXPECT_TRUE(floating->isVisible());
+    EXPECT_TRUE(f.TealPanel->PanelVisible());
+
+    // The main window's site is no floating window: hiding a panel there leaves it alone.
+    f.Information->Hide();
+    EXPECT_TRUE(f.Window->isVisible());
+}
