@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QValidator>
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -175,6 +178,43 @@ int TIPAddressField::Value() const
     return t.isEmpty() ? -1 : t.toInt();
 }
 
+void TIPAddressField::PasteClipboard()
+{
+    const QString pasted = QGuiApplication::clipboard()->text();
+    // Digits alone go into this field as typed ones would (the validator judges them);
+    // anything with a dot, a slash or a letter is taken only as a whole address.
+    const QString bare = TrimBlanks(pasted);
+    bool digitsOnly = !bare.isEmpty();
+    for (QChar c : bare)
+        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (digitsOnly) {
+        paste();
+        return;
+    }
+    quint32 address = 0;
+    if (!TIPAddressEdit::ReadPastedAddress(pasted, FOwner->Range(), address))
+        return; // not an address typing could give: the fields stay as they are
+    FOwner->SetAddress(address);
+    FOwner->PushAddress(); // a blank field shows its number again even when the value is unchanged
+    emit FOwner->OnChange();
+}
+
+void TIPAddressField::contextMenuEvent(QContextMenuEvent* Event)
+{
+    // The menu's Paste takes the same way as the key.
+    // The line edit names its menu entries by text only; Paste is the one that shows
+    // the paste key after its caption.
+    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* action : menu->actions())
+        if (action->text().endsWith(pasteKey)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &TIPAddressField::PasteClipboard);
+        }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Event->globalPos());
+}
+
 bool TIPAddressField::event(QEvent* Event)
 {
     // Tab is claimed here, before the default handling moves the focus along the window's chain.
@@ -196,14 +236,7 @@ void TIPAddressField::keyPressEvent(QKeyEvent* Event)
     const int last = TIPAddressEdit::FieldCount - 1;
 
     if (Event->matches(QKeySequence::Paste)) {
-        // A whole address pasted into any field fills all four.
-        const QString pasted = QGuiApplication::clipboard()->text().trimmed();
-        if (pasted.contains(QLatin1Char('.'))) {
-            FOwner->SetText(pasted);
-            emit FOwner->OnChange();
-            return;
-        }
-        QLineEdit::keyPressEvent(Event);
+        PasteClipboard();
         return;
     }
 
@@ -276,6 +309,42 @@ QString TIPAddressEdit::AddressToText(quint32 Value)
         .arg(FieldOf(Value, 1))
         .arg(FieldOf(Value, 2))
         .arg(FieldOf(Value, 3));
+}
+
+bool TIPAddressEdit::ReadPastedAddress(const QString& Text, const TIPAddressRange& Range, quint32& Address)
+{
+    QString rest = TrimBlanks(Text);
+    // An address as the system report prints it, "192.168.1.23/24": the prefix length goes.
+    if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+        const QString prefix = rest.mid(slash + 1);
+        bool ok = false;
+        const int length = prefix.toInt(&ok);
+        if (prefix.isEmpty() || prefix.size() > 2 || !ok || length < 0 || length > 32 ||
+            !std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.isDigit(); }))
+            return false;
+        rest.truncate(slash);
+    }
+    const QStringList parts = rest.split(QLatin1Char('.'));
+    if (parts.size() != FieldCount)
+        return false;
+    quint32 value = 0;
+    for (int i = 0; i < FieldCount; ++i) {
+        const QString& part = parts[i];
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        int field = 0;
+        for (QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            field = field * 10 + (c.unicode() - '0');
+        }
+        // The values typing refuses are refused here too.
+        if (field < Range.Min(i) || field > Range.Max(i))
+            return false;
+        value = WithField(value, i, static_cast<quint8>(field));
+    }
+    Address = value;
+    return true;
 }
 
 void TIPAddressEdit::ApplyText(const QString& Text)

@@ -36,8 +36,13 @@ class TIPAddressField : public QLineEdit
     // The field's value, -1 when it is empty.
     int Value() const;
 
+    // Paste (key or menu): a whole dotted address fills all four fields, digits alone
+    // go into this field as typed; anything else changes nothing.
+    void PasteClipboard();
+
   protected:
     bool event(QEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;
@@ -79,6 +84,10 @@ class TIPAddressEdit : public QWidget
     void SetTabThroughFields(bool Value) { FTabThroughFields = Value; }
 
     TIPAddressField* Field(int Index) const { return FEditControls[Index]; }
+
+    // A pasted address: four dotted fields of one to three digits, each within Range,
+    // blanks around the whole and an optional "/prefix length" (0-32) after it.
+    static bool ReadPastedAddress(const QString& Text, const TIPAddressRange& Range, quint32& Address);
 
     // "%d.%d.%d.%d" of the four values of Value.
     static QString AddressToText(quint32 Value);

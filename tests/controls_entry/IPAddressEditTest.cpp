@@ -2,6 +2,8 @@
 #include "EntryFixture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QImage>
 #include <QSignalSpy>
 
@@ -290,6 +292,94 @@ TEST(IPAddressEdit, PastingAWholeAddressFillsAllFields)
     edit.Field(2)->selectAll();
     QTest::keySequence(edit.Field(2), QKeySequence::Paste);
     EXPECT_EQ(edit.Field(2)->text(), QStringLiteral("5"));
+}
+
+// A paste agrees with typing: only an address whose every field could have been typed
+// fills the fields (blanks around it and the report's "/prefix" after it are dropped);
+// anything else leaves them as they were, while the programmatic write keeps its own rules.
+TEST(IPAddressEdit, PasteTakesOnlyAnAddressTypingCouldGive)
+{
+    TEntryWindow<TIPAddressEdit> w;
+    ASSERT_TRUE(w.Active);
+    TIPAddressEdit& edit = *w.Control;
+    struct TCase {
+        const char* Clipboard;
+        const char* After; // the fields' text after the paste; start is 10.9.8.7
+    };
+    const TCase cases[] = {
+        {"192.168.1.23/24", "192.168.1.23"},
+        {"\t 172.16.0.1/8 \n", "172.16.0.1"},
+        {"010.001.2.3", "10.1.2.3"},
+        {"10.1.2.300", "10.9.8.7"},
+        {"192.168.1.23/33", "10.9.8.7"},
+        {"192.168.1.23/", "10.9.8.7"},
+        {"192.168.1.23/24/1", "10.9.8.7"},
+        {"printer.example.org", "10.9.8.7"},
+        {"10.1.2", "10.9.8.7"},
+        {"10.1.2.3.4", "10.9.8.7"},
+        {"10.1..3", "10.9.8.7"},
+        {"1 0.1.2.3", "10.9.8.7"},
+        {"-1.2.3.4", "10.9.8.7"},
+        {"+1.2.3.4", "10.9.8.7"},
+        {"::1", "10.9.8.7"},
+        {"", "10.9.8.7"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Clipboard);
+        edit.SetText(QStringLiteral("10.9.8.7"));
+        QSignalSpy changed(&edit, &TIPAddressEdit::OnChange);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Clipboard));
+        edit.Field(1)->setFocus(Qt::MouseFocusReason);
+        edit.Field(1)->selectAll();
+        QTest::keySequence(edit.Field(1), QKeySequence::Paste);
+        EXPECT_EQ(edit.Text(), QString::fromLatin1(c.After));
+        EXPECT_EQ(changed.count(), QByteArray(c.After) == "10.9.8.7" ? 0 : 1);
+    }
+
+    // The programmatic write is not a paste: it still wraps and reads as before.
+    edit.SetText(QStringLiteral("10.1.2.300"));
+    EXPECT_EQ(edit.Text(), QStringLiteral("10.1.2.44"));
+
+    // A field range narrows what a paste may give, as it narrows typing.
+    TIPAddressRange range;
+    range.SetField(0, 10, 20);
+    edit.SetRange(range);
+    edit.SetText(QStringLiteral("10.9.8.7"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("30.1.1.1"));
+    QTest::keySequence(edit.Field(1), QKeySequence::Paste);
+    EXPECT_EQ(edit.Text(), QStringLiteral("10.9.8.7"));
+}
+
+// The field's own context menu pastes the same way as the key.
+TEST(IPAddressEdit, ContextMenuPasteIsTheSamePaste)
+{
+    TEntryWindow<TIPAddressEdit> w;
+    ASSERT_TRUE(w.Active);
+    TIPAddressEdit& edit = *w.Control;
+    edit.SetText(QStringLiteral("10.9.8.7"));
+    TIPAddressField* field = edit.Field(2);
+    for (const auto& [clipboard, after] : {std::pair{"192.168.1.23/24", "192.168.1.23"}, std::pair{"10.1.2.300", "192.168.1.23"}}) {
+        SCOPED_TRACE(clipboard);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(clipboard));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, field->rect().center(), field->mapToGlobal(field->rect().center()));
+        QApplication::sendEvent(field, &event);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        }));
+        // The entry that shows the paste key, as a user picks it by its caption.
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().endsWith(QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
+                paste = a;
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+        EXPECT_EQ(edit.Text(), QString::fromLatin1(after));
+    }
 }
 
 TEST(IPAddressEdit, ColoursFollowTheEnabledState)
