@@ -70,6 +70,8 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
     if (request.Verdict == TRangeRequest::WrongOrder)
         return CliRefuse(PingText::WrongOrder);
     TRangeSweep sweep(request.ShortIp, request.First, request.Second);
+    if (!sweep.Permitted())
+        Out.AppendLogLine(PingText::PingNotPermitted);
     TSweepResult result;
     while (sweep.Next(result))
         if (result.Answered)

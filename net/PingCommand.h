@@ -12,6 +12,12 @@ inline constexpr const char* FirstNotLegal = "First Ping Ip Not Legal ";
 inline constexpr const char* SecondNotLegal = "Second Ping Ip Not Legal ";
 inline constexpr const char* RangeHeading = "Testing For Range of IP";
 inline constexpr const char* WrongOrder = "Second Ip is smaller the first Ip ";
+// Written once after the range heading when no ICMP socket may be opened; the two ways
+// are those the README gives.
+inline constexpr const char* PingNotPermitted =
+    "Pinging is not permitted here, so every address counts as silent. Allow it with "
+    "sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\" or with "
+    "sudo setcap cap_net_raw+ep /usr/bin/quillo /usr/bin/quillo-cli";
 
 std::string ResolvingHost(const std::string& Typed);
 std::string UnknownHost(const std::string& Typed);

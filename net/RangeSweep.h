@@ -26,6 +26,10 @@ public:
     TRangeSweep(const TRangeSweep&) = delete;
     TRangeSweep& operator=(const TRangeSweep&) = delete;
 
+    // Whether echo requests can be sent at all: false when the system permits neither an
+    // ICMP datagram socket nor a raw one, and every address will count as silent.
+    bool Permitted() const { return FOpen; }
+
     // Waits until the next address is decided and gives it; false after the last one.
     // Destroying the sweep forgets the probes still under way.
     bool Next(TSweepResult& Result);

@@ -1,5 +1,6 @@
 #include "scan/TestThread2.h"
 
+#include "net/PingCommand.h"
 #include "net/RangeSweep.h"
 #include "scan/HandOverQueue.h"
 #include "scan/ScanHost.h"
@@ -23,6 +24,10 @@ void TTestThread2::Sweep()
 {
     if (FSecond >= FFirst) {
         TRangeSweep sweep(FShortIp.toStdString(), FFirst, FSecond);
+        if (!sweep.Permitted() && !FQueue.Invoke([this] {
+                FHost.AppendLogLine(QString::fromLatin1(PingText::PingNotPermitted));
+            }))
+            return;
         TSweepResult result;
         while (sweep.Next(result)) {
             ++FAddressesSwept;

@@ -5,12 +5,20 @@
 #include "controls/CircularProgress.h"
 #include "controls/IPAddressEdit.h"
 #include "controls/LogPane.h"
+#include "net/PingCommand.h"
 #include "scan/TestThread2.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -62,6 +70,32 @@ bool WaitForRangeEnd(TForm1& F)
 {
     return QTest::qWaitFor([&] { return !F.FThread2 || F.FThread2->isFinished(); }, 20000) &&
            ScanButtonsEnabled(F);
+}
+// Runs Body with the calling thread, and the threads it starts meanwhile, in a network
+// namespace of its own (whose ping_group_range is the kernel's empty default) and without
+// CAP_NET_RAW in effect: neither kind of ICMP socket can be opened there. Namespaces and
+// capabilities belong to a thread, so the rest of the process is untouched and the thread
+// returns to its own afterwards. False when that cannot be set up here.
+bool WithoutIcmpPermission(const std::function<void()>& Body)
+{
+    const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (home < 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    if (syscall(SYS_capget, &header, saved) != 0 || unshare(CLONE_NEWNET) != 0) {
+        close(home);
+        return false;
+    }
+    __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+    reduced[0].effective &= ~(1u << CAP_NET_RAW);
+    syscall(SYS_capset, &header, reduced);
+    Body();
+    syscall(SYS_capset, &header, saved);
+    const bool back = setns(home, CLONE_NEWNET) == 0;
+    close(home);
+    EXPECT_TRUE(back) << "the test thread could not return to its network namespace";
+    return true;
 }
 } // namespace
 
@@ -217,6 +251,32 @@ TEST(RangeCommand, StopMidSweep)
     EXPECT_EQ(form.ui->Memo2->LineText(0), "127.0.0.0");
 }
 
+// Where no ICMP socket may be opened the sweep writes one line after the heading that
+// says so and how to allow it (the same line quillo-cli writes), rather than a silent list.
+TEST(RangeCommand, SaysSoWhenPingingIsNotPermitted)
+{
+    TWorld world;
+    TForm1 form(world.Services());
+    form.ui->Edit7->SetText("127.0.0.1");
+    form.ui->Edit8->SetText("127.0.0.3");
+    const bool ran = WithoutIcmpPermission([&] {
+        QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+        EXPECT_TRUE(WaitForRangeEnd(form));
+    });
+    if (!ran)
+        GTEST_SKIP() << "no network namespace may be made here";
+    EXPECT_EQ(Lines(form.ui->Memo1),
+              QStringList({"Testing For Range of IP", "", QString::fromLatin1(PingText::PingNotPermitted)}));
+    EXPECT_EQ(form.ui->Memo2->LineText(0), "127.0.0.3"); // every address was still gone through
+    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
+
+    // With permission again, the same window's next sweep has no such line.
+    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForRangeEnd(form));
+    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
+                                                  "Test Ip  127.0.0.2  Ok", "Test Ip  127.0.0.3  Ok"}));
+}
+
 // A new range command ends the running sweep (after its current address) before the new one.
 TEST(RangeCommand, RestartEndsTheRunningSweepFirst)
 {
@@ -234,8 +294,11 @@ TEST(RangeCommand, RestartEndsTheRunningSweepFirst)
               QStringList({"Testing For Range of IP", "", "Test Ip  127.0.1.7  Ok", "Test Ip  127.0.1.8  Ok"}));
 }
 
-// The window closes and is destroyed mid-sweep: the worker ends and is joined, nothing
-// touches a freed object (run under the sanitizers).
+// The window closes and is destroyed mid-sweep. The sweep is provably still under way when
+// the close comes: the window thread carries out hand-overs only until the first addresses
+// have shown, and without it the worker cannot go on. After the close the worker ends by
+// itself, short of its end steps, without another hand-over carried out; destruction joins
+// it and nothing touches a freed object (run under the sanitizers).
 TEST(RangeCommand, WindowClosingMidSweep)
 {
     TWorld world;
@@ -244,8 +307,28 @@ TEST(RangeCommand, WindowClosingMidSweep)
     form->ui->Edit8->SetText("127.0.0.255");
     form->show();
     QTest::mouseClick(form->ui->StartIpScanButton, Qt::LeftButton);
-    QTest::qWait(5); // let a few hand-overs through
+    TTestThread2* worker = form->FThread2;
+    ASSERT_NE(worker, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    form->Queue().WaitUntil([&] {
+        return Lines(form->ui->Memo1).size() > 3 || std::chrono::steady_clock::now() > deadline;
+    });
+    ASSERT_TRUE(worker->isRunning());
+    ASSERT_FALSE(worker->isFinished());
+    const QStringList logAtClose = Lines(form->ui->Memo1);
+    const QString shownAtClose = form->ui->Memo2->LineText(0);
+    ASSERT_GT(logAtClose.size(), 3) << "no address was reported";
+    EXPECT_LT(logAtClose.size(), 2 + 256) << "the sweep had already reported every address";
+    EXPECT_NE(shownAtClose, "127.0.0.255");
+
     form->close();
+    EXPECT_TRUE(form->Queue().IsShut());
+    EXPECT_EQ(form->FThread2, worker); // the close only asks the worker to end
+    ASSERT_TRUE(worker->wait(10000)) << "the worker did not end after the window closed";
+    EXPECT_FALSE(worker->EndedNormally());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Lines(form->ui->Memo1), logAtClose);
+    EXPECT_EQ(form->ui->Memo2->LineText(0), shownAtClose);
+    EXPECT_FALSE(form->ui->StartIpScanButton->isEnabled()); // the end steps never ran
     form.reset();
-    SUCCEED();
 }

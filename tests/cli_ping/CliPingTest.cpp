@@ -1,5 +1,7 @@
 // quillo-cli check-ip, ping and range as a user runs them: a real child process, its
 // exit code, standard output and standard error. Loopback only.
+#include "net/PingCommand.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,6 +12,10 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +35,31 @@ std::string ReadAll(const std::string& Path)
     return s.str();
 }
 
-TCliRun RunCli(const std::vector<std::string>& Args)
+// How the child is started: as it is, or without any permission to send ICMP echo.
+enum class TIcmpPermission { AsIs, None };
+
+// In the child, before exec: a network namespace of its own (its ping_group_range is the
+// kernel's empty default) and no CAP_NET_RAW in any set, so neither an ICMP datagram
+// socket nor a raw one can be had. Exit code 77 when that cannot be set up here.
+void DropIcmpPermission()
+{
+    if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        _exit(77);
+    prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0); // fails harmlessly when we hold no capability
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) == 0) {
+        for (auto& d : data) {
+            d.effective &= ~(1u << CAP_NET_RAW);
+            d.permitted &= ~(1u << CAP_NET_RAW);
+            d.inheritable &= ~(1u << CAP_NET_RAW);
+        }
+        syscall(SYS_capset, &header, data);
+    }
+}
+
+TCliRun RunCli(const std::vector<std::string>& Args, TIcmpPermission Permission = TIcmpPermission::AsIs)
 {
     std::string cli = QUILLO_CLI_PATH;
     char outPath[] = "/tmp/quillo-cli-out-XXXXXX";
@@ -47,7 +77,19 @@ TCliRun RunCli(const std::vector<std::string>& Args)
     argv.push_back(nullptr);
     TCliRun run;
     pid_t pid = -1;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (Permission == TIcmpPermission::None) {
+        pid = fork();
+        if (pid == 0) {
+            dup2(out, 1);
+            dup2(err, 2);
+            DropIcmpPermission();
+            execve(cli.c_str(), argv.data(), environ);
+            _exit(127);
+        }
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.ExitCode = WEXITSTATUS(status);
+    } else if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status))
@@ -135,4 +177,17 @@ TEST(CliPing, RefusedInputGoesToStandardErrorWithExitCode2)
         EXPECT_EQ(run.Out, c.Out) << c.Err;
         EXPECT_EQ(run.Err, c.Err);
     }
+}
+
+// Where no ICMP socket may be opened the range says so once, after its heading, instead of
+// listing nothing; the window writes the same line.
+TEST(CliPing, RangeSaysSoWhenPingingIsNotPermitted)
+{
+    const TCliRun run = RunCli({"range", "127.0.0.1", "127.0.0.3"}, TIcmpPermission::None);
+    if (run.ExitCode == 77)
+        GTEST_SKIP() << "no network namespace may be made here";
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Testing For Range of IP\n\n" + std::string(PingText::PingNotPermitted) + "\n");
+    EXPECT_NE(std::string(PingText::PingNotPermitted).find("net.ipv4.ping_group_range"), std::string::npos);
+    EXPECT_NE(std::string(PingText::PingNotPermitted).find("cap_net_raw"), std::string::npos);
 }
