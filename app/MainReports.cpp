@@ -37,13 +37,17 @@ bool RunSaveDialog(TForm1& Form, TSaveDialog& Dialog)
 }
 
 // Shows the dialog with Filter; the chosen name, with Extension appended when it has
-// none (in the dialog too), or empty when cancelled.
+// none (in the dialog too), or empty when cancelled. The dialog proposes the last name
+// with the extension of the report being saved, so Enter never writes one type over a
+// file of the other, and it asks before it replaces an existing file.
 QString ChooseReportFile(TForm1& Form, TSaveDialog& Dialog, QList<TFileFilter> Filter, const QString& Extension)
 {
     Dialog.Filter = std::move(Filter);
     Dialog.FilterIndex = 1;
-    Dialog.DefaultExt.clear();
-    Dialog.OverwritePrompt = false;
+    Dialog.DefaultExt = Extension.mid(1);
+    Dialog.OverwritePrompt = true;
+    if (!Dialog.FileName.isEmpty())
+        Dialog.FileName = TSaveDialog::WithExtension(Dialog.FileName, Extension);
     if (!RunSaveDialog(Form, Dialog) || Dialog.FileName.isEmpty())
         return {};
     if (!TSaveDialog::HasExtension(Dialog.FileName))

@@ -20,6 +20,16 @@ bool TSaveDialog::HasExtension(const QString& FileName)
     return FileName.indexOf(QLatin1Char('.'), slash + 1) >= 0;
 }
 
+QString TSaveDialog::WithExtension(const QString& FileName, const QString& Extension)
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    // A leading dot starts a hidden file's name, not an extension.
+    if (dot > slash + 1)
+        return FileName.left(dot) + Extension;
+    return FileName + Extension;
+}
+
 bool TSaveDialog::Execute(QWidget* Parent)
 {
     QFileDialog dialog(Parent);

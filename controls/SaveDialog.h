@@ -1,6 +1,7 @@
 #pragma once
 // The window's save-file dialog: a filter list with one entry selected, the file name
-// kept between uses, no default extension and no question before replacing a file.
+// kept between uses; by default no default extension and no question before replacing
+// a file (the window's reports ask for both).
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,4 +27,7 @@ public:
     QStringList NameFilters() const;
     // True when FileName has an extension: a "." after its last path separator.
     static bool HasExtension(const QString& FileName);
+    // FileName with its extension (from the last "." of its file name on) replaced by
+    // Extension (".html"), or with Extension appended when it has none.
+    static QString WithExtension(const QString& FileName, const QString& Extension);
 };

@@ -8,13 +8,19 @@
 #include "ui_Main.h"
 
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,8 +142,8 @@ TEST(Reports, RtfSaveWritesHeaderAndLogAndLeavesTheLogAsItWas)
     EXPECT_EQ(seen.Filter[1].Description, QStringLiteral("Any File (*.*)"));
     EXPECT_EQ(seen.Filter[1].Pattern, QStringLiteral("*.*"));
     EXPECT_EQ(seen.FilterIndex, 1);
-    EXPECT_TRUE(seen.DefaultExt.isEmpty());
-    EXPECT_FALSE(seen.OverwritePrompt);
+    EXPECT_EQ(seen.DefaultExt, QStringLiteral("rtf"));
+    EXPECT_TRUE(seen.OverwritePrompt);
     EXPECT_EQ(form.SaveDialog1.FileName, dir.filePath(QStringLiteral("report.rtf")));
 
     TRtfDocument doc;
@@ -155,11 +161,14 @@ TEST(Reports, RtfSaveWritesHeaderAndLogAndLeavesTheLogAsItWas)
     }
     EXPECT_EQ(Snapshot(form), before);
 
-    // Next time the dialog opens on the name chosen last, whichever report it serves.
+    // Next time the dialog opens on the name chosen last, with the extension of the
+    // report it serves.
     world.Answer.clear();
     form.Button2Click();
     ASSERT_EQ(world.DialogSeen.size(), 2);
-    EXPECT_EQ(world.DialogSeen[1].FileName, dir.filePath(QStringLiteral("report.rtf")));
+    EXPECT_EQ(world.DialogSeen[1].FileName, dir.filePath(QStringLiteral("report.html")));
+    EXPECT_EQ(world.DialogSeen[1].DefaultExt, QStringLiteral("html"));
+    EXPECT_TRUE(world.DialogSeen[1].OverwritePrompt);
     EXPECT_EQ(world.DialogSeen[1].Filter[0].Description, QStringLiteral("(HTML File (*.html)"));
     EXPECT_EQ(world.DialogSeen[1].Filter[0].Pattern, QStringLiteral("*.html"));
     EXPECT_EQ(world.DialogSeen[1].FilterIndex, 1);
@@ -272,6 +281,68 @@ TEST(Reports, ExistingFileIsReplacedWithoutAQuestion)
     EXPECT_TRUE(bytes.startsWith("{\\rtf1"));
     EXPECT_FALSE(bytes.contains("xxxx"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+}
+
+// The desktop's own dialog, driven as a user does: after an RTF save the Html button
+// proposes the same name as .html, and Enter on a name that exists asks first; No
+// leaves both files as they were, Yes replaces only the HTML file.
+TEST(Reports, HtmlDialogProposesHtmlAndAsksBeforeReplacing)
+{
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath(QStringLiteral("log.rtf"));
+    const QString html = dir.filePath(QStringLiteral("log.html"));
+    for (const QString& path : {rtf, html}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    TWorld world;
+    TForm1Services services = world.Services();
+    services.ExecuteSaveDialog = nullptr; // the real dialog
+    TForm1 form(std::move(services));
+    FillPortScanLog(form, 1);
+    form.SaveDialog1.FileName = rtf; // as the last RTF save leaves it
+
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        QString proposed, question;
+        bool dialogLeft = false;
+        // Acts on whichever modal window is up: the file dialog first, then its question.
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                question = box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* fd = qobject_cast<QFileDialog*>(modal)) {
+                auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!edit)
+                    return;
+                if (proposed.isEmpty()) {
+                    proposed = edit->text();
+                    // Enter, from the event loop: its question runs a loop of its own, and
+                    // this timer does not fire again while its call is still running.
+                    QMetaObject::invokeMethod(edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); },
+                                              Qt::QueuedConnection);
+                } else if (!question.isEmpty() && !dialogLeft) {
+                    dialogLeft = true;
+                    fd->reject(); // No: back in the dialog, the user cancels
+                }
+            }
+        });
+        driver.start();
+        QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+        driver.stop();
+        EXPECT_EQ(proposed, QStringLiteral("log.html"));
+        EXPECT_TRUE(question.contains(QStringLiteral("log.html"))) << question.toStdString();
+        EXPECT_EQ(ReadAll(rtf), QByteArray("kept"));
+        if (replace)
+            EXPECT_TRUE(ReadAll(html).startsWith("<HTML>\r\n"));
+        else
+            EXPECT_EQ(ReadAll(html), QByteArray("kept"));
+    }
+    EXPECT_TRUE(world.Errors.isEmpty()) << world.Errors.join('\n').toStdString();
 }
 
 TEST(Reports, EmptyLogSavesOnlyTheHeader)
