@@ -10,7 +10,9 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 
@@ -71,9 +73,14 @@ TForm1::TForm1(TForm1Services Services, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(DesignPx(735), DesignPx(694));
+    // The window opens at the centre of the screen's work area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     ApplyFonts();
     ui->SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    // The About button shows Quillo's own picture: the desktop's help icon differs from one
+    // theme to the next (without a theme it is no question mark at all).
+    ui->SpeedButton1->setIcon(windowIcon());
     ui->BitBtn1->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
                                           style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     ui->UrlLabel1->setText(QStringLiteral(QUILLO_MAKER_WEB_ADDRESS));
