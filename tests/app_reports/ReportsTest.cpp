@@ -262,7 +262,8 @@ TEST(Reports, FolderThatCannotBeWrittenShowsTheErrorAndKeepsTheLog)
     }
 }
 
-TEST(Reports, ExistingFileIsReplacedWithoutAQuestion)
+// A name the dialog gave back (its question answered there) is replaced in place, whole.
+TEST(Reports, ExistingFileChosenInTheDialogIsReplaced)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.rtf"));
