@@ -293,7 +293,8 @@ TEST(WindowControls, NoShownControlCoversAnother)
         if (!insideControl)
             shown << w;
     }
-    // The dock site lays out its own panels and tabs; the window only holds the site.
+    // Stacked on purpose, and so not walked: inside the dock site a slid-out panel lies over
+    // the output log (the site's own layout, tested with the dock). Nothing else is.
     QStringList overlaps;
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j) {
