@@ -1,11 +1,16 @@
 // The HTML converter and the RTF writer over a port-scan log of growing length.
 // Equal characters per second at every size show that both stay linear.
+// Saving: the report file's replace of an existing file beside a bare QSaveFile write of
+// the same bytes, so the cost of the checks that keep a save harmless shows as a ratio.
 #include "controls/LogPane.h"
 #include "controls/LogSource.h"
+#include "controls/ReportFile.h"
 #include "controls/RichEditToHtml.h"
 #include "controls/RtfWriter.h"
 
 #include <QApplication>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
@@ -54,8 +59,36 @@ void BM_RtfWriter(benchmark::State& State)
         benchmark::DoNotOptimize(TRtfWriter::Write(TTextDocumentLogSource(pane.get())));
     State.SetItemsProcessed(State.iterations() * chars);
 }
+
+// Bytes of a report as large as a 10,000-line scan's.
+const QByteArray ReportBytes(600 * 1024, 'x');
+
+void BM_SaveReportFile(benchmark::State& State)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.rtf"));
+    SaveReportFile(path, ReportBytes);
+    for (auto _ : State)
+        if (!SaveReportFile(path, ReportBytes))
+            State.SkipWithError("save failed");
+    State.SetBytesProcessed(State.iterations() * ReportBytes.size());
+}
+
+void BM_BareSaveFile(benchmark::State& State)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.rtf"));
+    for (auto _ : State) {
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(ReportBytes) != ReportBytes.size() || !f.commit())
+            State.SkipWithError("save failed");
+    }
+    State.SetBytesProcessed(State.iterations() * ReportBytes.size());
+}
 } // namespace
 
+BENCHMARK(BM_SaveReportFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSaveFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlConverter)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfWriter)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
