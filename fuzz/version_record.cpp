@@ -6,14 +6,19 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+namespace {
+// The file every input is written to; removed when the run ends.
+QTemporaryFile* file = nullptr;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static QTemporaryFile* file = [] {
-        auto* f = new QTemporaryFile(QStringLiteral("/tmp/quillo-fuzz-version-XXXXXX"));
-        if (!f->open())
+    if (!file) {
+        file = new QTemporaryFile(QStringLiteral("/tmp/quillo-fuzz-version-XXXXXX"));
+        if (!file->open())
             std::abort();
-        return f;
-    }();
+        std::atexit([] { delete file; });
+    }
     const QByteArray bytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
     file->resize(0);
     file->seek(0);
