@@ -13,6 +13,11 @@ std::vector<TCliVerb>& CliVerbs()
     return verbs;
 }
 
+// Set once in main before a verb runs, read by the verbs.
+static bool Verbose = false;
+
+bool CliVerbose() { return Verbose; }
+
 int CliRefuse(const std::string& Message)
 {
     std::fprintf(stderr, "%s\n", Message.c_str());
@@ -29,6 +34,7 @@ static void PrintHelp(std::FILE* Out)
     for (const auto& v : verbs)
         std::fprintf(Out, "  %-40s %s\n", v.Usage, v.Summary);
     std::fprintf(Out, "\n  %-40s %s\n", "--rtf FILE, --html FILE", "with any verb: also save its output as a report");
+    std::fprintf(Out, "  %-40s %s\n", "--verbose", "with any verb: also say on standard error how it works (ping, range: which way ICMP goes)");
     std::fprintf(Out, "  %-40s %s\n", "--help", "show this text");
     std::fprintf(Out, "\nExit codes: 0 done, 1 a negative answer, 2 input refused, 3 output or a report\n"
                       "could not be written.\n");
@@ -57,6 +63,10 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::string> args(argv + 1, argv + argc);
+    // --verbose belongs to every verb, before or after its arguments.
+    const auto verbose = std::remove(args.begin(), args.end(), std::string("--verbose"));
+    Verbose = verbose != args.end();
+    args.erase(verbose, args.end());
     // Report options belong to every verb, before it or after it: taken out before it
     // runs, saved after.
     TCliReportOptions reports;

@@ -28,5 +28,9 @@ struct TCliVerbRegistrar {
 #define QUILLO_CLI_VERB(...) \
     static const TCliVerbRegistrar QUILLO_CLI_CONCAT(QuilloCliVerb, __LINE__){TCliVerb{__VA_ARGS__}}
 
+// True when quillo-cli was started with --verbose: verbs may then say on standard error
+// how they go about their work.
+bool CliVerbose();
+
 // A refused input: the message box's text on standard error, exit code 2.
 int CliRefuse(const std::string& Message);

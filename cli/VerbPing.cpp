@@ -2,9 +2,12 @@
 // command's log lines and the range command's lines.
 #include "cli/CliVerbs.h"
 #include "net/CheckIpValidity.h"
+#include "net/IcmpAccess.h"
 #include "net/PingCommand.h"
 #include "net/PingComponent.h"
 #include "net/RangeSweep.h"
+
+#include <cstdio>
 
 namespace {
 // The address as the window's four fields hold it: each part without blanks around it.
@@ -15,6 +18,15 @@ std::string FieldsText(const std::string& Typed)
     for (int i = 0; i < 3; ++i)
         text += SplitFirstTrimmed(rest, ".") + ".";
     return text + rest;
+}
+
+const std::string NoIcmpHandle = "Unable to get IPv4 ICMP handle";
+
+// The log lines stay those of the window; how ICMP goes, or why it cannot, goes to
+// standard error.
+void SayIcmpAccess(const TIcmpAccess& Access)
+{
+    std::fprintf(stderr, "quillo-cli: %s\n", IcmpAccessText(Access).c_str());
 }
 
 int RunCheckIp(const std::vector<std::string>& Args, TCliOutput&)
@@ -50,9 +62,17 @@ int RunPing(const std::vector<std::string>& Args, TCliOutput& Out)
     ping.OnEchoReply = [&](TPing& Sender, TICMP&, int Status) {
         Out.AppendLogLine(Status != 0 ? PingText::Received(Sender) : PingText::CannotPing(Sender));
     };
-    ping.OnDisplay = [&](TPing&, TICMP&, const std::string& Msg) { Out.AppendLogLine(Msg); };
+    if (CliVerbose())
+        SayIcmpAccess(IcmpAccess());
+    bool noHandle = false;
+    ping.OnDisplay = [&](TPing&, TICMP&, const std::string& Msg) {
+        noHandle = noHandle || Msg == NoIcmpHandle;
+        Out.AppendLogLine(Msg);
+    };
     Out.AppendLogLine(PingText::ResolvingHost(typed));
     ping.DnsLookup(typed); // a literal: done inside the call
+    if (noHandle && !CliVerbose())
+        SayIcmpAccess(IcmpAccess());
     return replies > 0 ? 0 : 1;
 }
 
@@ -69,6 +89,12 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
     Out.AppendLogLine("");
     if (request.Verdict == TRangeRequest::WrongOrder)
         return CliRefuse(PingText::WrongOrder);
+    // Without any way to send, every address would count as silent: say why, and fail.
+    const TIcmpAccess access = IcmpAccess();
+    if (CliVerbose() || access.Path == TIcmpPath::None)
+        SayIcmpAccess(access);
+    if (access.Path == TIcmpPath::None)
+        return 1;
     TRangeSweep sweep(request.ShortIp, request.First, request.Second);
     if (!sweep.Permitted())
         Out.AppendLogLine(PingText::PingNotPermitted);

@@ -1,10 +1,13 @@
 #include "net/linux/Icmp.h"
 
+#include "net/linux/IcmpHelperLink.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <linux/errqueue.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
@@ -81,7 +84,49 @@ std::chrono::steady_clock::time_point ReceiveTime(msghdr& Msg)
     return now;
 }
 
+// Why the kernel refused an ICMP datagram socket, in words a user can act on.
+std::string DatagramRefusal(int Error)
+{
+    if (Error != EACCES && Error != EPERM)
+        return "no ICMP datagram socket: " + std::string(std::strerror(Error));
+    std::ifstream file("/proc/sys/net/ipv4/ping_group_range");
+    std::string low, high;
+    file >> low >> high;
+    if (!file)
+        return "net.ipv4.ping_group_range leaves out this user's groups";
+    return "net.ipv4.ping_group_range is \"" + low + " " + high + "\", which leaves out this user's groups";
+}
+
 } // namespace
+
+TIcmpAccess IcmpAccess()
+{
+    TIcmpSocket socket;
+    TIcmpAccess access;
+    if (socket.Open()) {
+        access.Path = socket.Path();
+        if (access.Path == TIcmpPath::Helper)
+            access.Detail = IcmpHelperPath();
+    } else {
+        access.Detail = socket.OpenError();
+    }
+    return access;
+}
+
+std::string IcmpAccessText(const TIcmpAccess& Access)
+{
+    switch (Access.Path) {
+    case TIcmpPath::Datagram:
+        return "ICMP echo through an ICMP datagram socket (net.ipv4.ping_group_range admits this user)";
+    case TIcmpPath::Raw:
+        return "ICMP echo through a raw ICMP socket (this process has cap_net_raw)";
+    case TIcmpPath::Helper:
+        return "ICMP echo through the ICMP helper " + Access.Detail;
+    case TIcmpPath::None:
+        break;
+    }
+    return "ICMP echo is not available: " + Access.Detail;
+}
 
 std::uint32_t IcmpErrorToStatus(int Type, int Code)
 {
@@ -115,17 +160,48 @@ std::uint32_t IcmpErrorToStatus(int Type, int Code)
     }
 }
 
+TIcmpSocket::TIcmpSocket() = default;
+
 TIcmpSocket::~TIcmpSocket()
 {
     if (FFd >= 0)
         close(FFd);
 }
 
+TIcmpPath TIcmpSocket::Path() const
+{
+    if (FHelper)
+        return TIcmpPath::Helper;
+    if (FFd < 0)
+        return TIcmpPath::None;
+    return FRaw ? TIcmpPath::Raw : TIcmpPath::Datagram;
+}
+
 bool TIcmpSocket::Open(TIcmpKind Kind)
 {
-    if (FFd >= 0)
+    if (IsOpen())
         return true;
+    FOpenError.clear();
+    if (Kind != TIcmpKind::Helper && OpenKernel(Kind))
+        return true;
+    if (Kind != TIcmpKind::Any && Kind != TIcmpKind::Helper)
+        return false;
+    auto helper = std::make_unique<TIcmpHelperLink>();
+    std::string error;
+    if (!helper->Start(error)) {
+        FOpenError += (FOpenError.empty() ? "" : "; ") + error;
+        return false;
+    }
+    FHelper = std::move(helper);
+    FOpenError.clear();
+    return true;
+}
+
+bool TIcmpSocket::OpenKernel(TIcmpKind Kind)
+{
     int fd = Kind == TIcmpKind::Raw ? -1 : socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0 && Kind != TIcmpKind::Raw)
+        FOpenError = DatagramRefusal(errno);
     if (fd >= 0) {
         FRaw = false;
         // ICMP errors about our requests arrive on the error queue with their type and code.
@@ -135,8 +211,14 @@ bool TIcmpSocket::Open(TIcmpKind Kind)
         if (Kind == TIcmpKind::Datagram)
             return false;
         fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
+            FOpenError += (FOpenError.empty() ? "" : "; ") +
+                          (error == EPERM || error == EACCES
+                               ? std::string("this process has no cap_net_raw for a raw ICMP socket")
+                               : "no raw ICMP socket: " + std::string(std::strerror(error)));
             return false;
+        }
         FRaw = true;
         FIdentifier = NextIdentifier();
         icmp_filter filter{};
@@ -152,6 +234,7 @@ bool TIcmpSocket::Open(TIcmpKind Kind)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     FFd = fd;
     FApplied = TIcmpSendOptions{-1, 0, 0};
+    FOpenError.clear();
     return true;
 }
 
@@ -182,6 +265,8 @@ bool TIcmpSocket::ApplyOptions(const TIcmpSendOptions& Options)
 std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
                                     std::size_t Size, const TIcmpSendOptions& Options)
 {
+    if (FHelper)
+        return FHelper->SendEcho(Destination, Sequence, Size, Options);
     if (FFd < 0)
         return IpStatus::GeneralFailure;
     if (Size > 65507 - 8)
@@ -337,6 +422,8 @@ std::optional<TIcmpAnswer> TIcmpSocket::ReadOne()
 
 std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_point Deadline)
 {
+    if (FHelper)
+        return FHelper->Receive(Deadline);
     if (FFd < 0)
         return std::nullopt;
     for (;;) {

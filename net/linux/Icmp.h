@@ -1,12 +1,18 @@
 #pragma once
 // ICMP echo on Linux: an ICMP datagram socket where net.ipv4.ping_group_range allows it,
-// else a raw ICMP socket (needs CAP_NET_RAW). Answers are matched to this socket's own
-// requests by identifier and sequence, never by the source address alone.
+// else a raw ICMP socket (needs CAP_NET_RAW), else the ICMP helper program, which holds
+// that capability itself. Answers are matched to this socket's own requests by identifier
+// and sequence, never by the source address alone. Callers see the same answers whichever
+// way is taken.
 // This header uses no platform header, so callers elsewhere in net/ stay portable.
+#include "net/IcmpAccess.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 // The IP status codes the ping component reports.
 namespace IpStatus {
@@ -45,23 +51,31 @@ struct TIcmpAnswer {
     std::chrono::steady_clock::time_point Received;
 };
 
-enum class TIcmpKind { Any, Datagram, Raw };
+// Kernel: a datagram socket, else a raw one. Any: a kernel socket, else the helper.
+enum class TIcmpKind { Any, Datagram, Raw, Kernel, Helper };
+
+class TIcmpHelperLink;
 
 class TIcmpSocket {
 public:
-    TIcmpSocket() = default;
+    TIcmpSocket();
     ~TIcmpSocket();
     TIcmpSocket(const TIcmpSocket&) = delete;
     TIcmpSocket& operator=(const TIcmpSocket&) = delete;
 
-    // Opens the datagram socket, else the raw one (or only the kind asked for); false when
-    // it is not permitted.
+    // Opens the datagram socket, else the raw one, else the helper (or only the kind asked
+    // for); false when none is permitted, with the reasons in OpenError.
     bool Open(TIcmpKind Kind = TIcmpKind::Any);
-    bool IsOpen() const { return FFd >= 0; }
+    bool IsOpen() const { return FFd >= 0 || FHelper != nullptr; }
     bool IsRaw() const { return FRaw; }
+    TIcmpPath Path() const;
+    const std::string& OpenError() const { return FOpenError; }
+    // What to wait on for Receive: the socket, or the line to the helper.
+    int Descriptor() const { return FFd; }
 
     // Sends one echo request to Destination (network byte order) carrying Size bytes of
-    // Data. Returns Success, or the IP status code of a send that failed at once.
+    // Data (through the helper: Size bytes it fills itself). Returns Success, or the IP
+    // status code of a send that failed at once.
     std::uint32_t SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
                            std::size_t Size, const TIcmpSendOptions& Options);
 
@@ -72,8 +86,11 @@ private:
     std::optional<TIcmpAnswer> ReadOne();
     std::optional<TIcmpAnswer> ReadError();
     bool ApplyOptions(const TIcmpSendOptions& Options);
+    bool OpenKernel(TIcmpKind Kind);
 
     int FFd = -1;
+    std::unique_ptr<TIcmpHelperLink> FHelper;
+    std::string FOpenError;
     bool FRaw = false;
     std::uint16_t FIdentifier = 0; // raw sockets only; the kernel sets it on datagram sockets
     TIcmpSendOptions FApplied{-1, 0, 0};

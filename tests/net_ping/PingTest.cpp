@@ -1,4 +1,5 @@
 // The ICMP layer, PingIp and TPing against loopback (127.0.0.0/8 all answers on Linux).
+#include "Testbed.h"
 #include "net/Ping.h"
 #include "net/PingCommand.h"
 #include "net/PingComponent.h"
@@ -42,13 +43,14 @@ struct TEventLog {
 class IcmpKinds : public ::testing::TestWithParam<TIcmpKind> {};
 } // namespace
 
-// Each socket kind the system permits: a request is answered with its own sequence and
-// data size, and a second socket sees nothing of the first one's traffic.
+// Each socket kind the system permits, and the helper: a request is answered with its own
+// sequence and data size, and a second socket sees nothing of the first one's traffic.
 TEST_P(IcmpKinds, EchoIsMatchedToItsOwnSocketAndSequence)
 {
+    QUILLO_ICMP_TEST();
     TIcmpSocket a, b;
     if (!a.Open(GetParam()) || !b.Open(GetParam()))
-        GTEST_SKIP() << "this ICMP socket kind is not permitted here";
+        GTEST_SKIP() << "this ICMP socket kind is not permitted here: " << a.OpenError() << b.OpenError();
     const std::uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
     ASSERT_EQ(a.SendEcho(Loopback(1), 7, data, sizeof data, {}), IpStatus::Success);
     ASSERT_EQ(a.SendEcho(Loopback(2), 8, nullptr, 0, {}), IpStatus::Success);
@@ -73,8 +75,12 @@ TEST_P(IcmpKinds, EchoIsMatchedToItsOwnSocketAndSequence)
     EXPECT_FALSE(b.Receive(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Linux, IcmpKinds, ::testing::Values(TIcmpKind::Datagram, TIcmpKind::Raw),
-                         [](const auto& Info) { return Info.param == TIcmpKind::Raw ? "Raw" : "Datagram"; });
+INSTANTIATE_TEST_SUITE_P(Linux, IcmpKinds, ::testing::Values(TIcmpKind::Datagram, TIcmpKind::Raw, TIcmpKind::Helper),
+                         [](const auto& Info) {
+                             return Info.param == TIcmpKind::Raw        ? "Raw"
+                                    : Info.param == TIcmpKind::Datagram ? "Datagram"
+                                                                        : "Helper";
+                         });
 
 TEST(IcmpStatus, ErrorMessagesMapToStatusCodes)
 {
@@ -99,6 +105,7 @@ TEST(IcmpStatus, ErrorMessagesMapToStatusCodes)
 
 TEST(PingIp, LoopbackAddressesAnswer)
 {
+    QUILLO_ICMP_TEST();
     for (const char* address : {"127.0.0.1", "127.0.0.77", "127.1.2.3", "127.000.000.001"})
         EXPECT_TRUE(PingIp(address)) << address;
 }
@@ -114,6 +121,7 @@ TEST(PingIp, AFieldThatIsNoIntegerGivesFalse)
 // PingIp would give; an unreadable prefix makes every address silent at once.
 TEST(RangeSweep, ReportsEveryAddressInAscendingOrder)
 {
+    QUILLO_ICMP_TEST();
     TRangeSweep sweep("127.0.5.", 250, 255);
     TSweepResult r;
     std::vector<int> values;
@@ -160,6 +168,7 @@ TEST(RangeSweep, ThisNetworkAddressesAreSilent)
 
 TEST(RangeSweep, WholeLoopbackSlash24)
 {
+    QUILLO_ICMP_TEST();
     TRangeSweep sweep("127.0.9.", 0, 255);
     TSweepResult r;
     int count = 0, answered = 0;
@@ -174,6 +183,7 @@ TEST(RangeSweep, WholeLoopbackSlash24)
 
 TEST(TPing, AnsweringHostEventOrderAndRequestData)
 {
+    QUILLO_ICMP_TEST();
     TPing ping;
     EXPECT_EQ(ping.Size(), 56);
     EXPECT_EQ(ping.Timeout(), 4000);
@@ -211,6 +221,7 @@ TEST(TPing, AnsweringHostEventOrderAndRequestData)
 
 TEST(TPing, BroadcastAllOnesIsRefusedWithoutARequest)
 {
+    QUILLO_ICMP_TEST();
     TPing ping;
     TEventLog log;
     log.Attach(ping);

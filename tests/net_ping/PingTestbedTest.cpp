@@ -1,14 +1,19 @@
 // Probes against the testbed: answering, silent and "host unreachable" addresses behind a
-// peer namespace. Each test re-runs itself inside the testbed's client namespace.
+// peer namespace, through each way of sending: the answers and lines are the same whichever
+// it is. Each test re-runs itself inside the testbed's client namespace.
 #include "Testbed.h"
 #include "net/Ping.h"
 #include "net/PingCommand.h"
 #include "net/PingComponent.h"
 #include "net/RangeSweep.h"
+#include "net/linux/Icmp.h"
 
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 // Inside our own client namespace only: whether ICMP datagram sockets are allowed there.
@@ -19,19 +24,46 @@ bool AllowDatagramSockets(bool Allow)
     return static_cast<bool>(range);
 }
 
-class TestbedSocketKinds : public ::testing::TestWithParam<bool> {
+// This process gives up cap_net_raw (from its effective set): it can open no raw socket,
+// while the helper it starts gets its own capabilities again.
+bool GiveUpRawSockets()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+enum class TKind { Raw, Datagram, Helper };
+
+class TestbedSocketKinds : public ::testing::TestWithParam<TKind> {
 protected:
-    // Runs inside the testbed: the parameter picks datagram (true) or raw sockets.
-    bool UseKind() { return AllowDatagramSockets(GetParam()); }
+    // Runs inside the testbed: datagram sockets, raw sockets, or neither (the helper).
+    bool UseKind()
+    {
+        if (!AllowDatagramSockets(GetParam() == TKind::Datagram))
+            return false;
+        return GetParam() != TKind::Helper || GiveUpRawSockets();
+    }
 };
 
-std::string KindName(const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Datagram" : "Raw"; }
+std::string KindName(const ::testing::TestParamInfo<TKind>& Info)
+{
+    return Info.param == TKind::Raw ? "Raw" : Info.param == TKind::Datagram ? "Datagram" : "Helper";
+}
 } // namespace
 
 TEST_P(TestbedSocketKinds, PingIpAnswersAndSilence)
 {
     QUILLO_TESTBED_TEST();
     ASSERT_TRUE(UseKind());
+    TIcmpSocket probe;
+    ASSERT_TRUE(probe.Open()) << probe.OpenError();
+    EXPECT_EQ(probe.Path(), GetParam() == TKind::Raw        ? TIcmpPath::Raw
+                            : GetParam() == TKind::Datagram ? TIcmpPath::Datagram
+                                                            : TIcmpPath::Helper);
     EXPECT_TRUE(PingIp(Testbed::Net + "17"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(PingIp(Testbed::Net + std::to_string(Testbed::SilentHost)));
@@ -96,4 +128,5 @@ TEST_P(TestbedSocketKinds, SweepFindsTheAnsweringHosts)
     EXPECT_EQ(answered, Testbed::AnsweringHosts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Testbed, TestbedSocketKinds, ::testing::Values(false, true), KindName);
+INSTANTIATE_TEST_SUITE_P(Testbed, TestbedSocketKinds, ::testing::Values(TKind::Raw, TKind::Datagram, TKind::Helper),
+                         KindName);

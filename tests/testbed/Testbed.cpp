@@ -1,5 +1,7 @@
 #include "Testbed.h"
 
+#include "net/IcmpAccess.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -84,7 +86,65 @@ TChild Run(const std::vector<std::string>& Argv, std::chrono::seconds Limit)
     return child;
 }
 
+std::string SelfPath()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    return self;
+}
+
+std::string CurrentTestFilter()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// The verdict of one test run again in a child: skipped inside, or exactly this one test
+// run and passed.
+TRunResult Judge(const TChild& Inner, const std::string& Where)
+{
+    TRunResult result;
+    if (Inner.Output.find("[  SKIPPED ]") != std::string::npos) {
+        result.Skipped = true;
+        result.Message = "skipped " + Where + ":\n" + Inner.Output;
+    } else {
+        result.Passed = !Inner.TimedOut && Inner.ExitCode == 0 &&
+                        Inner.Output.find("[  PASSED  ] 1 test.") != std::string::npos;
+        result.Message = (Inner.TimedOut ? "timed out " : "") + Where + ":\n" + Inner.Output;
+    }
+    return result;
+}
+
 } // namespace
+
+bool IcmpPermitted() { return IcmpAccess().Path != TIcmpPath::None; }
+
+bool InsideIcmpNamespace()
+{
+    const char* marker = std::getenv("QUILLO_ICMP_NAMESPACE");
+    return marker && std::string(marker) == "1";
+}
+
+TRunResult RunCurrentTestWithIcmp()
+{
+    // In there we are root of a user namespace that maps only group 0: the range admits it.
+    static const char script[] = "ip link set lo up || exit 77\n"
+                                 "echo '0 0' > /proc/sys/net/ipv4/ping_group_range || exit 77\n"
+                                 "exec env QUILLO_ICMP_NAMESPACE=1 \"$@\"\n";
+    const TChild inner = Run({"unshare", "--user", "--map-root-user", "--net", "--", "sh", "-c", script, "sh",
+                              SelfPath(), "--gtest_filter=" + CurrentTestFilter()},
+                             std::chrono::seconds(120));
+    if (inner.Output.find("[ RUN      ]") == std::string::npos) {
+        TRunResult result;
+        result.Skipped = true;
+        result.Message = "ICMP echo is not permitted here (" + IcmpAccessText(IcmpAccess()) +
+                         ") and no private user and network namespace with ping_group_range opened can be "
+                         "made:\n" + inner.Output;
+        return result;
+    }
+    return Judge(inner, "inside a private user and network namespace");
+}
 
 bool Inside()
 {
@@ -105,8 +165,7 @@ TRunResult RunCurrentTestInside()
         result.Message = "testbed not available: making network namespaces needs root";
         return result;
     }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    const std::string filter = CurrentTestFilter();
     const std::string tag = "p" + std::to_string(getpid());
     const std::string dir = ScriptDir();
 
@@ -117,23 +176,10 @@ TRunResult RunCurrentTestInside()
         result.Message = "testbed not available: network namespaces cannot be made here:\n" + up.Output;
         return result;
     }
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
     const TChild inner =
-        Run({dir + "/testbed-run.sh", tag, self, "--gtest_filter=" + filter}, std::chrono::seconds(120));
+        Run({dir + "/testbed-run.sh", tag, SelfPath(), "--gtest_filter=" + filter}, std::chrono::seconds(120));
     Run({dir + "/testbed-down.sh", tag}, std::chrono::seconds(30));
-
-    if (inner.Output.find("[  SKIPPED ]") != std::string::npos) {
-        result.Skipped = true;
-        result.Message = "skipped inside the testbed:\n" + inner.Output;
-    } else {
-        // Exactly this one test must have run and passed inside.
-        result.Passed = !inner.TimedOut && inner.ExitCode == 0 &&
-                        inner.Output.find("[  PASSED  ] 1 test.") != std::string::npos;
-        result.Message = (inner.TimedOut ? "timed out inside the testbed:\n" : "inside the testbed:\n") + inner.Output;
-    }
-    return result;
+    return Judge(inner, "inside the testbed");
 }
 
 } // namespace Testbed

@@ -28,6 +28,15 @@ struct TRunResult {
 // Sets up a testbed, runs the current test inside it, removes the testbed. Bounded.
 TRunResult RunCurrentTestInside();
 
+// True when this process can send ICMP echo requests to loopback: a datagram socket, a raw
+// one, or the ICMP helper.
+bool IcmpPermitted();
+// True in the private namespace RunCurrentTestWithIcmp made.
+bool InsideIcmpNamespace();
+// Runs the current test again inside a private user and network namespace of its own
+// (unshare), with loopback up and net.ipv4.ping_group_range opened there. Bounded.
+TRunResult RunCurrentTestWithIcmp();
+
 } // namespace Testbed
 
 #define QUILLO_TESTBED_TEST()                                                                    \
@@ -37,6 +46,23 @@ TRunResult RunCurrentTestInside();
             if (quilloTestbedRun.Skipped)                                                        \
                 GTEST_SKIP() << quilloTestbedRun.Message;                                        \
             ASSERT_TRUE(quilloTestbedRun.Passed) << quilloTestbedRun.Message;                    \
+            return;                                                                              \
+        }                                                                                        \
+    } while (0)
+
+// A test that sends ICMP echo requests (to loopback) starts with QUILLO_ICMP_TEST(). Where
+// this process may not send them (an ordinary user, ping_group_range closed), the test
+// runs again inside a private user and network namespace where they are allowed; where no
+// such namespace can be made, it is skipped with the reason.
+#define QUILLO_ICMP_TEST()                                                                       \
+    do {                                                                                         \
+        if (!::Testbed::IcmpPermitted()) {                                                       \
+            if (::Testbed::InsideIcmpNamespace())                                                \
+                GTEST_SKIP() << "ICMP echo is not permitted even inside a private namespace";   \
+            const auto quilloIcmpRun = ::Testbed::RunCurrentTestWithIcmp();                      \
+            if (quilloIcmpRun.Skipped)                                                           \
+                GTEST_SKIP() << quilloIcmpRun.Message;                                           \
+            ASSERT_TRUE(quilloIcmpRun.Passed) << quilloIcmpRun.Message;                          \
             return;                                                                              \
         }                                                                                        \
     } while (0)
