@@ -1,4 +1,5 @@
 // The Ping and range commands in the real window, against loopback only.
+#include "Testbed.h"
 #include "app/Main.h"
 #include "ui_Main.h"
 
@@ -101,6 +102,7 @@ bool WithoutIcmpPermission(const std::function<void()>& Body)
 
 TEST(PingCommand, LoopbackWritesTheFourLines)
 {
+    QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
     form.ui->Edit4->SetText("127.0.0.1");
@@ -123,6 +125,7 @@ TEST(PingCommand, LoopbackWritesTheFourLines)
 
 TEST(PingCommand, AllOnesAddressIsLoggedAsInvalidWithoutSending)
 {
+    QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
     form.ui->Edit4->SetText("255.255.255.255");
@@ -172,6 +175,7 @@ TEST(PingCommand, OfflineStartAddressIsNoHost)
 
 TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
 {
+    QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
     form.ui->Edit7->SetText("127.0.0.10");
@@ -233,6 +237,7 @@ TEST(RangeCommand, RefusalsAndTheirOrder)
 // worker is freed and the Stop command restores the buttons and hides the indicator.
 TEST(RangeCommand, StopMidSweep)
 {
+    QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
     QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton); // no worker: nothing happens
@@ -280,6 +285,7 @@ TEST(RangeCommand, SaysSoWhenPingingIsNotPermitted)
 // A new range command ends the running sweep (after its current address) before the new one.
 TEST(RangeCommand, RestartEndsTheRunningSweepFirst)
 {
+    QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
     form.ui->Edit7->SetText("127.0.0.0");

@@ -1,6 +1,7 @@
 // quillo-cli check-ip, ping and range as a user runs them: a real child process, its
 // exit code, standard output and standard error. Loopback only.
 #include "net/PingCommand.h"
+#include "Testbed.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -59,9 +61,8 @@ void DropIcmpPermission()
     }
 }
 
-TCliRun RunCli(const std::vector<std::string>& Args, TIcmpPermission Permission = TIcmpPermission::AsIs)
+TCliRun RunProgram(const std::vector<std::string>& Argv, TIcmpPermission Permission = TIcmpPermission::AsIs)
 {
-    std::string cli = QUILLO_CLI_PATH;
     char outPath[] = "/tmp/quillo-cli-out-XXXXXX";
     char errPath[] = "/tmp/quillo-cli-err-XXXXXX";
     const int out = mkstemp(outPath);
@@ -70,8 +71,8 @@ TCliRun RunCli(const std::vector<std::string>& Args, TIcmpPermission Permission 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
-    std::vector<char*> argv{cli.data()};
-    std::vector<std::string> copy = Args;
+    std::vector<std::string> copy = Argv;
+    std::vector<char*> argv;
     for (auto& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -83,13 +84,13 @@ TCliRun RunCli(const std::vector<std::string>& Args, TIcmpPermission Permission 
             dup2(out, 1);
             dup2(err, 2);
             DropIcmpPermission();
-            execve(cli.c_str(), argv.data(), environ);
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             run.ExitCode = WEXITSTATUS(status);
-    } else if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    } else if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status))
@@ -103,6 +104,32 @@ TCliRun RunCli(const std::vector<std::string>& Args, TIcmpPermission Permission 
     unlink(outPath);
     unlink(errPath);
     return run;
+}
+
+TCliRun RunCli(const std::vector<std::string>& Args, TIcmpPermission Permission = TIcmpPermission::AsIs)
+{
+    std::vector<std::string> argv{QUILLO_CLI_PATH};
+    argv.insert(argv.end(), Args.begin(), Args.end());
+    return RunProgram(argv, Permission);
+}
+
+// quillo-cli as an ordinary user (nobody, no capabilities) in a network namespace of its
+// own: only loopback, and ping_group_range at the kernel's default "1 0", as on a Debian
+// 12 desktop. Helper is the ICMP helper it is to use. Needs root to set up.
+TCliRun RunCliAsOrdinaryUser(const std::string& Helper, const std::vector<std::string>& Args)
+{
+    std::vector<std::string> argv{"unshare", "--net", "--", "sh", "-c",
+                                  "ip link set lo up || exit 77\n"
+                                  "exec setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all "
+                                  "env QUILLO_ICMP_HELPER=\"$0\" \"$@\"",
+                                  Helper, QUILLO_CLI_PATH};
+    argv.insert(argv.end(), Args.begin(), Args.end());
+    return RunProgram(argv);
+}
+
+std::string WithoutTimes(const std::string& Out)
+{
+    return std::regex_replace(Out, std::regex(" in \\d+ msecs"), " in N msecs");
 }
 } // namespace
 
@@ -125,6 +152,7 @@ TEST(CliPing, CheckIpAnswersByExitCodeOnly)
 // without them, as the window's four fields hold them.
 TEST(CliPing, PingWritesTheCommandsLines)
 {
+    QUILLO_ICMP_TEST();
     for (const char* given : {"127.0.0.1", " 127.0.0.1", "127.0.0.1 ", " 127 . 0 . 0 . 1 "}) {
         const TCliRun run = RunCli({"ping", given});
         EXPECT_EQ(run.ExitCode, 0) << '"' << given << "\" " << run.Err;
@@ -140,6 +168,7 @@ TEST(CliPing, PingWritesTheCommandsLines)
 // ping is refused with a status code and the range counts it as silent.
 TEST(CliPing, ThisNetworkAddressIsNeverReachable)
 {
+    QUILLO_ICMP_TEST();
     const TCliRun ping = RunCli({"ping", "0.0.0.0"});
     EXPECT_EQ(ping.ExitCode, 1);
     EXPECT_EQ(ping.Out, "Resolving host '0.0.0.0'\nHost '0.0.0.0' is 0.0.0.0\nBad Destination\n"
@@ -151,6 +180,7 @@ TEST(CliPing, ThisNetworkAddressIsNeverReachable)
 
 TEST(CliPing, RangeWritesHeadingAndOkLinesInOrder)
 {
+    QUILLO_ICMP_TEST();
     const TCliRun run = RunCli({"range", "127.0.0.253", "1.1.1.255"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "Testing For Range of IP\n\n"
@@ -190,4 +220,67 @@ TEST(CliPing, RangeSaysSoWhenPingingIsNotPermitted)
     EXPECT_EQ(run.Out, "Testing For Range of IP\n\n" + std::string(PingText::PingNotPermitted) + "\n");
     EXPECT_NE(std::string(PingText::PingNotPermitted).find("net.ipv4.ping_group_range"), std::string::npos);
     EXPECT_NE(std::string(PingText::PingNotPermitted).find("cap_net_raw"), std::string::npos);
+}
+
+// The Debian 12 case: an ordinary user whose groups ping_group_range leaves out. With the
+// packaged helper (a copy given cap_net_raw) ping and range work and write exactly the
+// lines of a direct socket; --verbose names the way. Without it, the reason is plain.
+TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
+{
+    QUILLO_ICMP_TEST();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: gives a copy of the ICMP helper cap_net_raw and runs quillo-cli as nobody "
+                        "in a network namespace of its own";
+    char dir[] = "/tmp/quillo-helper-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    chmod(dir, 0755);
+    const std::string helper = std::string(dir) + "/quillo-icmp-helper";
+    {
+        std::ifstream from(QUILLO_ICMP_HELPER_PATH, std::ios::binary);
+        std::ofstream to(helper, std::ios::binary);
+        to << from.rdbuf();
+    }
+    chmod(helper.c_str(), 0755);
+    struct TCleanup {
+        std::string Helper, Dir;
+        ~TCleanup()
+        {
+            unlink(Helper.c_str());
+            rmdir(Dir.c_str());
+        }
+    } cleanup{helper, dir};
+    const TCliRun setcap = RunProgram({"setcap", "cap_net_raw+ep", helper});
+    if (setcap.ExitCode != 0)
+        GTEST_SKIP() << "cannot give the helper cap_net_raw here: " << setcap.Err;
+
+    const TCliRun direct = RunCli({"ping", "127.0.0.1"});
+    ASSERT_EQ(direct.ExitCode, 0) << direct.Err;
+    const TCliRun ping = RunCliAsOrdinaryUser(helper, {"--verbose", "ping", "127.0.0.1"});
+    if (ping.ExitCode == 77 || ping.Err.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "no network namespace can be made here: " << ping.Err;
+    EXPECT_EQ(ping.ExitCode, 0) << ping.Err;
+    EXPECT_EQ(ping.Err, "quillo-cli: ICMP echo through the ICMP helper " + helper + "\n");
+    EXPECT_EQ(WithoutTimes(ping.Out), WithoutTimes(direct.Out));
+
+    const TCliRun range = RunCliAsOrdinaryUser(helper, {"range", "127.0.0.1", "1.1.1.4"});
+    EXPECT_EQ(range.ExitCode, 0) << range.Err;
+    EXPECT_EQ(range.Err, "");
+    EXPECT_EQ(range.Out, "Testing For Range of IP\n\nTest Ip  127.0.0.1  Ok\nTest Ip  127.0.0.2  Ok\n"
+                         "Test Ip  127.0.0.3  Ok\nTest Ip  127.0.0.4  Ok\n");
+
+    // The build tree's helper has no capability: no way is left, and quillo-cli says why.
+    const std::string reason = "quillo-cli: ICMP echo is not available: net.ipv4.ping_group_range is \"1 0\", which "
+                               "leaves out this user's groups; this process has no cap_net_raw for a raw ICMP "
+                               "socket; the ICMP helper " QUILLO_ICMP_HELPER_PATH " cannot send either (it needs "
+                               "cap_net_raw: setcap cap_net_raw+ep " QUILLO_ICMP_HELPER_PATH ")\n";
+    const TCliRun noPing = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"ping", "127.0.0.1"});
+    EXPECT_EQ(noPing.ExitCode, 1);
+    EXPECT_EQ(noPing.Out, "Resolving host '127.0.0.1'\nHost '127.0.0.1' is 127.0.0.1\n"
+                          "Unable to get IPv4 ICMP handle\n"
+                          "Cannot ping host (127.0.0.1) : Unable to get IPv4 ICMP handle. Status = 0\n");
+    EXPECT_EQ(noPing.Err, reason);
+    const TCliRun noRange = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"range", "127.0.0.1", "1.1.1.4"});
+    EXPECT_EQ(noRange.ExitCode, 1);
+    EXPECT_EQ(noRange.Out, "Testing For Range of IP\n\n");
+    EXPECT_EQ(noRange.Err, reason);
 }

@@ -75,6 +75,7 @@ const QStringList EndSteps{"Buttons on", "Progress hidden"};
 
 TEST(RangeWorker, SeveralAnsweringAddressesInAscendingOrderThenEndSteps)
 {
+    QUILLO_ICMP_TEST();
     TRangeRun run;
     run.Run("127.0.0.", 10, 14);
     QStringList expected;
@@ -88,6 +89,7 @@ TEST(RangeWorker, SeveralAnsweringAddressesInAscendingOrderThenEndSteps)
 
 TEST(RangeWorker, FirstEqualToLastProbesOneAddress)
 {
+    QUILLO_ICMP_TEST();
     TRangeRun run;
     run.Run("127.0.3.", 200, 200);
     EXPECT_EQ(run.Host.Calls, Probed("127.0.3.", 200, true) + EndSteps);
@@ -112,6 +114,7 @@ TEST(RangeWorker, UnreadablePrefixRunsThroughSilently)
 // then the worker ends without the end steps, which are the Stop command's.
 TEST(RangeWorker, StopMidSweepEndsAfterTheCurrentAddress)
 {
+    QUILLO_ICMP_TEST();
     TRangeRun run;
     run.Host.OnShow = [&](const QString& Text) {
         if (Text == "127.0.0.12")
@@ -127,6 +130,7 @@ TEST(RangeWorker, StopMidSweepEndsAfterTheCurrentAddress)
 // ends after its current address.
 TEST(RangeWorker, QueueShutMidSweepEndsTheWorker)
 {
+    QUILLO_ICMP_TEST();
     TRangeRun run;
     run.Host.OnShow = [&](const QString& Text) {
         if (Text == "127.0.0.12")
