@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -51,7 +52,8 @@ std::string IcmpHelperPath()
 {
     if (const char* chosen = std::getenv("QUILLO_ICMP_HELPER"); chosen && *chosen)
         return chosen;
-    const std::string installed = OwnFolder() + "/" + QUILLO_ICMP_HELPER_FROM_BIN;
+    const std::string installed =
+        std::filesystem::path(OwnFolder() + "/" + QUILLO_ICMP_HELPER_FROM_BIN).lexically_normal().string();
     if (access(installed.c_str(), X_OK) == 0)
         return installed;
 #ifdef QUILLO_ICMP_HELPER_BUILD_PATH
