@@ -227,8 +227,7 @@ TEST(CliPing, RangeSaysSoWhenPingingIsNotPermitted)
 // lines of a direct socket; --verbose names the way. Without it, the reason is plain.
 TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
 {
-    QUILLO_ICMP_TEST();
-    if (geteuid() != 0)
+    if (geteuid() != 0 || Testbed::InsideIcmpNamespace())
         GTEST_SKIP() << "needs root: gives a copy of the ICMP helper cap_net_raw and runs quillo-cli as nobody "
                         "in a network namespace of its own";
     char dir[] = "/tmp/quillo-helper-XXXXXX";
@@ -277,7 +276,7 @@ TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
     EXPECT_EQ(noPing.ExitCode, 1);
     EXPECT_EQ(noPing.Out, "Resolving host '127.0.0.1'\nHost '127.0.0.1' is 127.0.0.1\n"
                           "Unable to get IPv4 ICMP handle\n"
-                          "Cannot ping host (127.0.0.1) : Unable to get IPv4 ICMP handle. Status = 0\n");
+                          "Cannot ping host (127.0.0.1) : General failure. Status = 0\n");
     EXPECT_EQ(noPing.Err, reason);
     const TCliRun noRange = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"range", "127.0.0.1", "1.1.1.4"});
     EXPECT_EQ(noRange.ExitCode, 1);

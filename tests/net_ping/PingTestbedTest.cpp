@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -37,6 +38,10 @@ bool GiveUpRawSockets()
 }
 
 enum class TKind { Raw, Datagram, Helper };
+std::ostream& operator<<(std::ostream& Out, TKind Kind)
+{
+    return Out << (Kind == TKind::Raw ? "Raw" : Kind == TKind::Datagram ? "Datagram" : "Helper");
+}
 
 class TestbedSocketKinds : public ::testing::TestWithParam<TKind> {
 protected:
@@ -51,7 +56,9 @@ protected:
 
 std::string KindName(const ::testing::TestParamInfo<TKind>& Info)
 {
-    return Info.param == TKind::Raw ? "Raw" : Info.param == TKind::Datagram ? "Datagram" : "Helper";
+    std::ostringstream name;
+    name << Info.param;
+    return name.str();
 }
 } // namespace
 
