@@ -146,6 +146,7 @@ TEST(RangeWorker, QueueShutMidSweepEndsTheWorker)
 // wait ends at once and so does the worker, without taking the next address from the sweep.
 TEST(RangeWorker, QueueShutWhileAnOkLineWaitsEndsWithoutAnotherStep)
 {
+    QUILLO_ICMP_TEST();
     TRangeRun run;
     bool ended = false;
     run.Host.OnRed = [&](const QString& Text) {
