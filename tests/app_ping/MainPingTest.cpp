@@ -155,6 +155,7 @@ TEST(PingCommand, IllegalAddressIsRefusedAndTheLogKept)
 // would answer that address from loopback; Ping refuses it and the range counts it silent.
 TEST(PingCommand, OfflineStartAddressIsNoHost)
 {
+    QUILLO_ICMP_TEST();
     TWorld world;
     TForm1Services services = world.Services();
     services.GetPublicAddress = [](const std::string&) { return std::string("error"); };

@@ -153,6 +153,7 @@ TEST(RangeSweep, ReportsEveryAddressInAscendingOrder)
 // beside them in the same test show that the probe itself works.
 TEST(RangeSweep, ThisNetworkAddressesAreSilent)
 {
+    QUILLO_ICMP_TEST();
     for (const char* address : {"0.0.0.0", "0.0.0.1", "0.10.0.255"})
         EXPECT_FALSE(PingIp(address)) << address;
     EXPECT_TRUE(PingIp("127.0.0.1"));
@@ -236,6 +237,7 @@ TEST(TPing, BroadcastAllOnesIsRefusedWithoutARequest)
 // that does not exist (the public address field shows 0.0.0.0 whenever its fetch failed).
 TEST(TPing, ThisNetworkAddressesAreRefusedWithoutARequest)
 {
+    QUILLO_ICMP_TEST();
     for (const char* address : {"0.0.0.0", "000.000.000.000", "0.1.2.3", "0.255.255.255"}) {
         TPing ping;
         TEventLog log;
