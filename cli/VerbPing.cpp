@@ -89,15 +89,14 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
     Out.AppendLogLine("");
     if (request.Verdict == TRangeRequest::WrongOrder)
         return CliRefuse(PingText::WrongOrder);
-    // Without any way to send, every address would count as silent: say why, and fail.
-    const TIcmpAccess access = IcmpAccess();
-    if (CliVerbose() || access.Path == TIcmpPath::None)
-        SayIcmpAccess(access);
-    if (access.Path == TIcmpPath::None)
-        return 1;
+    if (CliVerbose())
+        SayIcmpAccess(IcmpAccess());
     TRangeSweep sweep(request.ShortIp, request.First, request.Second);
-    if (!sweep.Permitted())
+    if (!sweep.Permitted()) {
         Out.AppendLogLine(PingText::PingNotPermitted);
+        if (!CliVerbose())
+            SayIcmpAccess(IcmpAccess()); // the reasons, in detail
+    }
     TSweepResult result;
     while (sweep.Next(result))
         if (result.Answered)

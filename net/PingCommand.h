@@ -17,7 +17,7 @@ inline constexpr const char* WrongOrder = "Second Ip is smaller the first Ip ";
 inline constexpr const char* PingNotPermitted =
     "Pinging is not permitted here, so every address counts as silent. Allow it with "
     "sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\" or with "
-    "sudo setcap cap_net_raw+ep /usr/bin/quillo /usr/bin/quillo-cli";
+    "sudo setcap cap_net_raw+ep /usr/libexec/quillo/quillo-icmp-helper";
 
 std::string ResolvingHost(const std::string& Typed);
 std::string UnknownHost(const std::string& Typed);

@@ -279,7 +279,7 @@ TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
                           "Cannot ping host (127.0.0.1) : General failure. Status = 0\n");
     EXPECT_EQ(noPing.Err, reason);
     const TCliRun noRange = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"range", "127.0.0.1", "1.1.1.4"});
-    EXPECT_EQ(noRange.ExitCode, 1);
-    EXPECT_EQ(noRange.Out, "Testing For Range of IP\n\n");
+    EXPECT_EQ(noRange.ExitCode, 0);
+    EXPECT_EQ(noRange.Out, "Testing For Range of IP\n\n" + std::string(PingText::PingNotPermitted) + "\n");
     EXPECT_EQ(noRange.Err, reason);
 }
