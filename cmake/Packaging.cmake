@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries the executables link come from dpkg-shlibdeps; what is loaded at run
 # time is named here: the Qt platform and SVG plugins (the window and tray icon),
-# and iproute2, whose `ip` makes the system network report.
-set(quillo_runtime_depends "qt6-qpa-plugins, libqt6svg6, iproute2")
+# iproute2, whose `ip` makes the system network report, and libcap2-bin, whose
+# `setcap` gives the ICMP helper its capability when the package is configured.
+set(quillo_runtime_depends "qt6-qpa-plugins, libqt6svg6, iproute2, libcap2-bin")
 find_program(QUILLO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUILLO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -43,6 +43,17 @@ for exe in quillo quillo-cli; do
   fi
 done
 
+# The ICMP helper lies outside the PATH and loads neither Qt nor libcurl: it runs with
+# cap_net_raw, so it stays small.
+helper=$prefix/libexec/quillo/quillo-icmp-helper
+if [ -x "$helper" ]; then pass "libexec/quillo/quillo-icmp-helper"; else fail "libexec/quillo/quillo-icmp-helper is missing or not executable"; fi
+helper_needs=$(readelf -d "$helper" 2>/dev/null | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | tr '\n' ' ')
+check "the helper links only $helper_needs" "the helper links $helper_needs" \
+  test -n "$helper_needs" -a -z "$(grep -oiE 'libQt[^ ]*|libcurl[^ ]*' <<<"$helper_needs")"
+if readelf -d "$helper" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+  fail "the helper keeps a run path into the build tree"
+fi
+
 desktop=$prefix/share/applications/quillo.desktop
 metainfo=$prefix/share/metainfo/com.example.Quillo.metainfo.xml
 check_file "$desktop"
@@ -78,13 +89,19 @@ else
   skip "appstreamcli is not installed (appstream)"
 fi
 
-man_page=$prefix/share/man/man1/quillo-cli.1.gz
-check_file "$man_page"
-if command -v groff >/dev/null && [ -f "$man_page" ]; then
-  # groff reports bad requests and escapes on standard error; a clean page has none.
-  warnings=$(gzip -dc "$man_page" | groff -man -Tutf8 -ww -z 2>&1)
-  check "man page formats cleanly" "man page: $warnings" test -z "$warnings"
-fi
+for page in quillo quillo-cli; do
+  man_page=$prefix/share/man/man1/$page.1.gz
+  check_file "$man_page"
+  if command -v groff >/dev/null && [ -f "$man_page" ]; then
+    # groff reports bad requests and escapes on standard error; a clean page has none.
+    warnings=$(gzip -dc "$man_page" | groff -man -Tutf8 -ww -z 2>&1)
+    check "$page.1 formats cleanly" "$page.1: $warnings" test -z "$warnings"
+  fi
+done
+check_file "$prefix/share/doc/quillo/copyright"
+check_file "$prefix/share/doc/quillo/changelog.gz"
+check "the changelog's newest entry is $version" "the changelog starts: $(gzip -dc "$prefix/share/doc/quillo/changelog.gz" | head -n 1)" \
+  grep -qF "quillo ($version)" <(gzip -dc "$prefix/share/doc/quillo/changelog.gz" | head -n 1)
 
 if compgen -G "$source/app/help/*.html" >/dev/null; then
   for page in "$source"/app/help/*.html; do
@@ -135,7 +152,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 check "Package: quillo" "Package: $(field Package)" test "$(field Package)" = quillo
 check "Version: $version" "Version: $(field Version)" test "$(field Version)" = "$version"
 depends=$(field Depends)
-for dep in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins libqt6svg6 iproute2; do
+for dep in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins libqt6svg6 iproute2 libcap2-bin; do
   check "Depends on $dep" "Depends lacks $dep: $depends" grep -qE "(^|, )$dep( |,|$)" <<<"$depends"
 done
 
@@ -143,41 +160,67 @@ dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's:^\./:/:' >"$work/content
 for path in /usr/bin/quillo /usr/bin/quillo-cli /usr/share/applications/quillo.desktop \
             /usr/share/metainfo/com.example.Quillo.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/quillo.svg \
-            /usr/share/icons/hicolor/48x48/apps/quillo.png /usr/share/man/man1/quillo-cli.1.gz; do
+            /usr/share/icons/hicolor/48x48/apps/quillo.png /usr/share/man/man1/quillo-cli.1.gz \
+            /usr/share/man/man1/quillo.1.gz /usr/libexec/quillo/quillo-icmp-helper \
+            /usr/share/doc/quillo/copyright /usr/share/doc/quillo/changelog.gz; do
   check "package holds $path" "package lacks $path" grep -qxF "$path" "$work/contents"
 done
 check "postinst is executable" "postinst missing or not executable" \
   grep -q '^-rwxr-xr-x' <<<"$(dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst 2>/dev/null)"
 
-# --- installing the package into this system ---------------------------------------
-# The package grants no capabilities and counts on ping_group_range: with the range
-# open, an ordinary user's ping through the packaged program must get its reply. This
-# runs in a private network namespace (its own loopback and its own range), so the
-# host's setting is left as it is and nothing leaves the namespace.
-packaged_ping_as_user() {
-  if ! /usr/bin/quillo-cli --help 2>&1 | grep -qE '^  ping '; then
-    skip "quillo-cli has no ping verb yet"
-    return
+# Never set-user-ID: the helper gets a file capability when the package is configured.
+check "nothing in the package is set-user-ID" "set-user-ID files: $(dpkg-deb --contents "$deb" | grep -E '^-..s' || true)" \
+  test -z "$(dpkg-deb --contents "$deb" | grep -E '^-..[sS]' || true)"
+
+# lintian: no error and no warning; a finding the package accepts is overridden in
+# data/debian/lintian-overrides with its reason.
+if command -v lintian >/dev/null; then
+  if lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1; then
+    pass "lintian $(basename "$deb")"
+    sed 's/^/      /' "$work/lintian.log"
+  else
+    sed 's/^/      /' "$work/lintian.log"
+    fail "lintian $(basename "$deb")"
   fi
+else
+  skip "lintian is not installed: the package is not linted"
+fi
+
+# --- installing the package into this system ---------------------------------------
+# Debian 12's defaults: ping_group_range stays at the kernel's "1 0", so an ordinary user
+# may open no ICMP socket and the packaged programs must ping and sweep through the helper
+# that the install step gave cap_net_raw. This runs in a private network namespace (its
+# own loopback, its range at the default), so nothing leaves it and the host is untouched.
+packaged_ping_as_user() {
   if ! command -v unshare >/dev/null || ! command -v setpriv >/dev/null || ! unshare -n true 2>/dev/null; then
     skip "no network namespace can be made here: ping as an ordinary user not tried"
     return
   fi
-  local out
-  # shellcheck disable=SC2016
-  out=$(unshare -n sh -c '
-    ip link set lo up || exit 77
-    echo "0 2147483647" > /proc/sys/net/ipv4/ping_group_range 2>/dev/null || exit 77
-    exec setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/quillo-cli ping 127.0.0.1' 2>&1)
-  case $? in
-    77) skip "ping_group_range cannot be set in a namespace here: ping as an ordinary user not tried" ;;
-    0) if grep -q "^Received [0-9]* bytes from 127.0.0.1 in" <<<"$out"; then
-         pass "packaged quillo-cli pings 127.0.0.1 as an ordinary user"
+  check "install gave the helper cap_net_raw" "the helper's capabilities: $(getcap /usr/libexec/quillo/quillo-icmp-helper 2>&1)" \
+    grep -q "cap_net_raw[+=]ep" <<<"$(getcap /usr/libexec/quillo/quillo-icmp-helper 2>&1)"
+  local out rc
+  as_user() {
+    # shellcheck disable=SC2016
+    unshare -n sh -c '
+      ip link set lo up || exit 77
+      [ "$(cat /proc/sys/net/ipv4/ping_group_range)" = "1	0" ] || exit 77
+      exec setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all "$@"' sh "$@"
+  }
+  out=$(as_user /usr/bin/quillo-cli --verbose ping 127.0.0.1 2>&1)
+  rc=$?
+  case $rc in
+    77) skip "no namespace with ping_group_range at \"1 0\" here: ping as an ordinary user not tried"; return ;;
+    0) if grep -q "^Received [0-9]* bytes from 127.0.0.1 in" <<<"$out" &&
+          grep -qF "ICMP echo through the ICMP helper /usr/libexec/quillo/quillo-icmp-helper" <<<"$out"; then
+         pass "packaged quillo-cli pings 127.0.0.1 as an ordinary user through the helper"
        else
          fail "packaged quillo-cli ping as an ordinary user: $out"
        fi ;;
     *) fail "packaged quillo-cli ping as an ordinary user: $out" ;;
   esac
+  out=$(as_user /usr/bin/quillo-cli range 127.0.0.1 1.1.1.5 2>&1)
+  check "packaged quillo-cli sweeps 127.0.0.1-5 as an ordinary user" "packaged range as an ordinary user: $out" \
+    test "$out" = "$(printf 'Testing For Range of IP\n\n'; printf 'Test Ip  127.0.0.%s  Ok\n' 1 2 3 4 5)"
 }
 
 # Absent: never known to dpkg, or removed (only its status record is left).
@@ -196,6 +239,8 @@ else
     dpkg_installed=1
     pass "dpkg -i $(basename "$deb")"
     sed 's/^/      /' "$work/dpkg.log"
+    check "the install step says what it did" "dpkg -i said nothing about the helper's capability" \
+      grep -q "quillo: gave /usr/libexec/quillo/quillo-icmp-helper the capability cap_net_raw" "$work/dpkg.log"
     check "menu entry installed" "no /usr/share/applications/quillo.desktop" test -f /usr/share/applications/quillo.desktop
     run_cli /usr/bin/quillo-cli "packaged"
     packaged_ping_as_user
