@@ -91,7 +91,10 @@ bool WithoutIcmpPermission(const std::function<void()>& Body)
     __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
     reduced[0].effective &= ~(1u << CAP_NET_RAW);
     syscall(SYS_capset, &header, reduced);
+    // Nor an ICMP helper to fall back to: as where none is installed.
+    setenv("QUILLO_ICMP_HELPER", "/nonexistent/quillo-icmp-helper", 1);
     Body();
+    unsetenv("QUILLO_ICMP_HELPER");
     syscall(SYS_capset, &header, saved);
     const bool back = setns(home, CLONE_NEWNET) == 0;
     close(home);
@@ -308,6 +311,7 @@ TEST(RangeCommand, RestartEndsTheRunningSweepFirst)
 // it and nothing touches a freed object (run under the sanitizers).
 TEST(RangeCommand, WindowClosingMidSweep)
 {
+    QUILLO_ICMP_TEST();
     TWorld world;
     auto form = std::make_unique<TForm1>(world.Services());
     form->ui->Edit7->SetText("127.0.0.0");
