@@ -8,6 +8,7 @@
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"
 #include "ui_Main.h"
+#include "Testbed.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -98,6 +99,7 @@ struct TEntry {
 // only through its widget, and each effect is one that only its own handler has.
 TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
 {
+    QUILLO_ICMP_TEST(); // the range scan row expects Ok lines from loopback
     TListener listener;
     const auto none = [](TForm1&, TWorld&) {};
     const TEntry entries[] = {

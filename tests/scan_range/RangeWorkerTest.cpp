@@ -104,6 +104,7 @@ TEST(RangeWorker, LastBelowFirstOnlyEnds)
 
 TEST(RangeWorker, UnreadablePrefixRunsThroughSilently)
 {
+    QUILLO_ICMP_TEST();
     TRangeRun run;
     run.Run("127.0.x.", 1, 3);
     EXPECT_EQ(run.Host.Calls,
