@@ -2,11 +2,12 @@
 #include "controls/dock/DockSite.h"
 #include "controls/dock/DockZoneTree.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 // Every zone that names a panel is named back by it, and the other way round.
 void ExpectLinked(const std::vector<TDockZone*>& AZones, const std::vector<TDockPanel*>& APanels)
 {
@@ -50,7 +51,12 @@ TEST(DockZone, ZoneAndPanelStayLinkedFromEitherSide)
         {"p moves into A", [&] { p->SetZone(a); }, p.get(), q.get()},
         {"q moves into A, p loses its zone", [&] { q->SetZone(a); }, q.get(), nullptr},
         {"A lets go of q", [&] { a->SetPanel(nullptr); }, nullptr, nullptr},
-        {"p into B, then out", [&] { p->SetZone(b); p->SetZone(nullptr); }, nullptr, nullptr},
+        {"p into B, then out",
+         [&] {
+             p->SetZone(b);
+             p->SetZone(nullptr);
+         },
+         nullptr, nullptr},
         {"zone A takes p again", [&] { a->SetPanel(p.get()); }, p.get(), nullptr},
     };
     for (const TStep& step : steps) {
