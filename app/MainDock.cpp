@@ -1,8 +1,8 @@
 #include "app/Main.h"
-#include "controls/DockLayoutDocument.h"
-#include "controls/DockPanel.h"
-#include "controls/DockPersister.h"
-#include "controls/DockSite.h"
+#include "controls/dock/DockLayoutDocument.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockPersister.h"
+#include "controls/dock/DockSite.h"
 #include "ui_Main.h"
 
 // The site's stored layout is applied here, once, rather than while the form loads:

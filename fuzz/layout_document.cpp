@@ -2,9 +2,9 @@
 // the same bytes; applied to a real dock site it lays out or is refused as a bad layout.
 #include "FuzzSupport.h"
 #include "QtSupport.h"
-#include "controls/DockLayoutDocument.h"
-#include "controls/DockPanel.h"
-#include "controls/DockSite.h"
+#include "controls/dock/DockLayoutDocument.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockSite.h"
 
 namespace {
 bool SameTree(const TDockLayoutElement& A, const TDockLayoutElement& B)

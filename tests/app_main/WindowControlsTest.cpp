@@ -3,7 +3,7 @@
 #include "app/About.h"
 #include "app/Main.h"
 #include "controls/CircularProgress.h"
-#include "controls/DockPanel.h"
+#include "controls/dock/DockPanel.h"
 #include "controls/LogPane.h"
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"

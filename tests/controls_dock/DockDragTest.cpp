@@ -1,6 +1,6 @@
 #include "DockFixture.h"
 
-#include "controls/DockSiteWindow.h"
+#include "controls/dock/DockSiteWindow.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ TEST(DockDrag, DockingBesideAndAsPage)
     f.Site->DockPanelAt(f.Information, output, TDockEdge::Left);
     EXPECT_EQ(f.LeftStrip()->TabCount(), 2);
     EXPECT_FALSE(f.Information->Zone()->IsAutoHidden());
-    EXPECT_EQ(f.Information->Zone()->FAutoHideSide, TDockEdge::Left);
+    EXPECT_EQ(f.Information->Zone()->AutoHideSide(), TDockEdge::Left);
     EXPECT_EQ(f.Information->geometry(), QRect(t, 0, 355, 408));
     EXPECT_EQ(f.DockPanel1->geometry(), QRect(t + 355 + 4, 0, 710 - 355 - 4, 408));
     EXPECT_EQ(f.Information->HeaderButtons().size(), 2u);
@@ -41,15 +41,15 @@ TEST(DockDrag, DockingBesideAndAsPage)
     EXPECT_EQ(tabs->Kind(), TZoneKind::zkTabs);
     EXPECT_EQ(tabs, f.DockPanel1->Zone()->Parent());
     EXPECT_TRUE(tabs->IsSpace());
-    EXPECT_EQ(tabs->FActivePage, f.DockPanel2->Zone());
+    EXPECT_EQ(tabs->ActivePage(), f.DockPanel2->Zone());
     EXPECT_TRUE(f.DockPanel2->Visible());
     EXPECT_FALSE(f.DockPanel1->Visible());
-    ASSERT_EQ(tabs->FTabs.size(), 2u);
-    EXPECT_EQ(tabs->FTabArea.bottom(), 407);
-    EXPECT_EQ(f.DockPanel2->geometry().bottom() + 1, tabs->FTabArea.top());
+    ASSERT_EQ(tabs->Tabs().size(), 2u);
+    EXPECT_EQ(tabs->TabArea().bottom(), 407);
+    EXPECT_EQ(f.DockPanel2->geometry().bottom() + 1, tabs->TabArea().top());
 
     // A click on the first page tab brings the output pane back.
-    QTest::mouseClick(f.Site, Qt::LeftButton, {}, tabs->FTabs[0].Bounds.center());
+    QTest::mouseClick(f.Site, Qt::LeftButton, {}, tabs->Tabs()[0].Bounds.center());
     EXPECT_TRUE(f.DockPanel1->Visible());
     EXPECT_FALSE(f.DockPanel2->Visible());
 
@@ -78,7 +78,7 @@ TEST(DockDrag, HeaderDragDocksAndFloats)
     EXPECT_EQ(f.TealPanel->Zone()->Parent(), f.DockPanel1->Zone()->Parent());
     EXPECT_EQ(f.TealPanel->geometry(), QRect(t + 355, 0, 355, 408));
     EXPECT_EQ(f.DockPanel1->geometry(), QRect(t, 0, 351, 408));
-    EXPECT_EQ(f.TealPanel->Zone()->FAutoHideSide, TDockEdge::Right);
+    EXPECT_EQ(f.TealPanel->Zone()->AutoHideSide(), TDockEdge::Right);
 
     // Dropped outside the window: a floating window of its own holds it.
     const QPoint outside = f.Window->mapToGlobal(QPoint(f.Window->width() + 100, 50));

@@ -1,13 +1,13 @@
 #pragma once
 // A dock site laid out like the window's: three captioned panels auto-hidden on the left
 // edge and the output pane filling the rest.
-#include "controls/AutoHideSide.h"
-#include "controls/DockLayoutDocument.h"
-#include "controls/DockPanel.h"
-#include "controls/DockPersister.h"
-#include "controls/DockSite.h"
-#include "controls/DockZoneTree.h"
-#include "controls/PanelShifter.h"
+#include "controls/dock/AutoHideSide.h"
+#include "controls/dock/DockLayoutDocument.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockPersister.h"
+#include "controls/dock/DockSite.h"
+#include "controls/dock/DockZoneTree.h"
+#include "controls/dock/PanelShifter.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "DockFixture.h"
-#include "controls/DockSequence.h"
+#include "controls/dock/DockSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -90,13 +90,13 @@ TEST(DockLayoutDocument, NestedLayoutRoundTripsThroughASecondSite)
     TDockZone* column = root->Zone(0);
     EXPECT_EQ(column->Kind(), TZoneKind::zkVert);
     EXPECT_EQ(column->Zone(0)->Panel()->objectName(), QStringLiteral("A&<1>\""));
-    EXPECT_LT(column->Zone(0)->FTop, column->Zone(1)->FTop);
+    EXPECT_LT(column->Zone(0)->Top(), column->Zone(1)->Top());
     TDockZone* tabs = root->Zone(1);
-    EXPECT_EQ(tabs->FActivePage, tabs->Zone(1));
-    EXPECT_TRUE(tabs->Zone(1)->FShowing);
-    EXPECT_FALSE(tabs->Zone(0)->FShowing);
-    EXPECT_EQ(tabs->FTabs.size(), 2u);
-    EXPECT_EQ(root->FSplitters.size(), 2u);
+    EXPECT_EQ(tabs->ActivePage(), tabs->Zone(1));
+    EXPECT_TRUE(tabs->Zone(1)->Showing());
+    EXPECT_FALSE(tabs->Zone(0)->Showing());
+    EXPECT_EQ(tabs->Tabs().size(), 2u);
+    EXPECT_EQ(root->Splitters().size(), 2u);
     EXPECT_EQ(column->Zone(0)->Panel()->FloatWidth(), 10);
 }
 
@@ -201,8 +201,8 @@ TEST(DockLayoutDocument, MissingVisibleUnknownIdAndOutOfRangeTab)
     ASSERT_EQ(root->ZoneCount(), 2);
     TDockZone* tabs = root->Zone(1);
     EXPECT_EQ(tabs->Kind(), TZoneKind::zkTabs);
-    EXPECT_EQ(tabs->FActivePage, nullptr);
-    EXPECT_TRUE(c->Zone()->FShowing);
+    EXPECT_EQ(tabs->ActivePage(), nullptr);
+    EXPECT_TRUE(c->Zone()->Showing());
     EXPECT_FALSE(c->isHidden());
     // A is not visible, so the tabs take the whole site.
     EXPECT_EQ(tabs->Bounds(), site->rect());

@@ -1,4 +1,4 @@
-#include "controls/DockSequence.h"
+#include "controls/dock/DockSequence.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

@@ -29,13 +29,13 @@ TEST(DockSite, WindowLayoutHasLeftStripWithThreeTabsAndOutputFillingTheRest)
 
     // The output pane fills the rest, without splitter or header; the hidden panels wait.
     EXPECT_EQ(f.DockPanel1->geometry(), QRect(t, 0, 710, 408));
-    EXPECT_TRUE(f.Site->ZoneTree()->Root()->FSplitters.empty());
+    EXPECT_TRUE(f.Site->ZoneTree()->Root()->Splitters().empty());
     EXPECT_EQ(f.DockPanel1->HeaderArea(), QRect());
     EXPECT_EQ(f.Memo1->geometry(), QRect(1, 1, 708, 406));
     for (TDockPanel* p : {f.Information, f.TealPanel, f.DockPanel2}) {
         EXPECT_FALSE(p->Visible());
         EXPECT_TRUE(p->Zone()->IsAutoHidden());
-        EXPECT_EQ(p->Zone()->FAutoHideSide, TDockEdge::Left);
+        EXPECT_EQ(p->Zone()->AutoHideSide(), TDockEdge::Left);
     }
     EXPECT_EQ(f.Information->size(), QSize(209, 408));
     EXPECT_EQ(f.DockPanel2->size(), QSize(208, 408));
@@ -105,14 +105,14 @@ TEST(DockSite, PinDocksAtStoredSizeAndUnpinSlidesBackToTheStrip)
     EXPECT_EQ(info->geometry(), QRect(t, 0, 209, 408));
     EXPECT_EQ(f.DockPanel1->geometry(), QRect(t + 209 + 4, 0, 710 - 209 - 4, 408));
     EXPECT_EQ(f.LeftStrip()->TabCount(), 2);
-    EXPECT_EQ(f.Site->ZoneTree()->Root()->FSplitters.size(), 1u);
+    EXPECT_EQ(f.Site->ZoneTree()->Root()->Splitters().size(), 1u);
     ASSERT_EQ(info->HeaderButtons().size(), 2u);
     EXPECT_TRUE(info->HeaderButtons()[0].Pinned);
     EXPECT_EQ(info->SplitterArea(), QRect());
     EXPECT_TRUE(info->Visible());
 
     // Dragging the splitter gives the output pane 50 px of Information's width.
-    const QRect splitter = f.Site->ZoneTree()->Root()->FSplitters[0].Bounds;
+    const QRect splitter = f.Site->ZoneTree()->Root()->Splitters()[0].Bounds;
     QTest::mousePress(f.Site, Qt::LeftButton, {}, splitter.center());
     QTest::mouseMove(f.Site, splitter.center() - QPoint(50, 0));
     QTest::mouseRelease(f.Site, Qt::LeftButton, {}, splitter.center() - QPoint(50, 0));

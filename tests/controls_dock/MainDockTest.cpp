@@ -1,9 +1,9 @@
 #include "app/Main.h"
-#include "controls/AutoHideSide.h"
-#include "controls/DockPanel.h"
-#include "controls/DockSite.h"
-#include "controls/DockZoneTree.h"
-#include "controls/PanelShifter.h"
+#include "controls/dock/AutoHideSide.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockSite.h"
+#include "controls/dock/DockZoneTree.h"
+#include "controls/dock/PanelShifter.h"
 #include "ui_Main.h"
 
 #include <QCursor>

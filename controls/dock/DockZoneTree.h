@@ -1,6 +1,6 @@
 #pragma once
 // The zone tree of a dock site: normalisation, edge assignment and the layout of zones.
-#include "controls/DockZone.h"
+#include "controls/dock/DockZone.h"
 
 #include <array>
 #include <memory>

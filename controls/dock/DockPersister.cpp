@@ -1,6 +1,6 @@
-#include "controls/DockPersister.h"
+#include "controls/dock/DockPersister.h"
 
-#include "controls/DockSite.h"
+#include "controls/dock/DockSite.h"
 
 TDockPersister::TDockPersister(QObject* parent) : QObject(parent) {}
 

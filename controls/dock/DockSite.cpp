@@ -1,12 +1,12 @@
-#include "controls/DockSite.h"
+#include "controls/dock/DockSite.h"
 
-#include "controls/AutoHideSide.h"
-#include "controls/DockLayoutDocument.h"
-#include "controls/DockPanel.h"
-#include "controls/DockSequence.h"
-#include "controls/DockSiteWindow.h"
-#include "controls/DockZoneTree.h"
-#include "controls/PanelShifter.h"
+#include "controls/dock/AutoHideSide.h"
+#include "controls/dock/DockLayoutDocument.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockSequence.h"
+#include "controls/dock/DockSiteWindow.h"
+#include "controls/dock/DockZoneTree.h"
+#include "controls/dock/PanelShifter.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -51,7 +51,7 @@ TDockSite::~TDockSite()
     FShifter->Reset();
     FShiftingPanel = nullptr;
     for (TDockPanel* panel : FPanels) {
-        panel->FSite = nullptr;
+        panel->SetSite(nullptr);
     }
     FPanels.clear();
     FZoneTree.reset();
@@ -118,7 +118,7 @@ void TDockSite::ApplyDesignLayout()
         // The waiting list: panels the window definition made children of this site.
         FLoadingPanels.clear();
         for (QObject* child : children())
-            if (auto* panel = qobject_cast<TDockPanel*>(child); panel && !panel->FSite)
+            if (auto* panel = qobject_cast<TDockPanel*>(child); panel && !panel->Site())
                 FLoadingPanels.append(panel);
         try {
             const TDockLayoutElement document = ReadDockLayout(data);
@@ -143,7 +143,7 @@ void TDockSite::ReadSite(const TDockLayoutElement& ASite)
         TStateGuard reading(FState, dssReading);
         StopShifting();
         for (TDockPanel* panel : FPanels)
-            panel->FSite = nullptr;
+            panel->SetSite(nullptr);
         FPanels.clear();
         FZoneTree->Clear();
         try {
@@ -152,17 +152,17 @@ void TDockSite::ReadSite(const TDockLayoutElement& ASite)
         } catch (...) {
             // Nothing of a document that cannot be read stays applied.
             for (TDockPanel* panel : FPanels)
-                panel->FSite = nullptr;
+                panel->SetSite(nullptr);
             FPanels.clear();
             FZoneTree->Clear();
             throw;
         }
         QList<TDockPanel*> placed;
         for (TDockPanel* panel : FPanels)
-            if (panel->FZone && panel->FZone->Tree() == FZoneTree.get())
+            if (panel->Zone() && panel->Zone()->Tree() == FZoneTree.get())
                 placed.append(panel);
             else
-                panel->FSite = nullptr;
+                panel->SetSite(nullptr);
         FPanels = placed;
     }
     UpdateLayout(false);
@@ -183,7 +183,7 @@ void TDockSite::ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone)
     else
         throw TDockLayoutError(QStringLiteral("Invalid zone kind: %1.").arg(kindText));
 
-    AZone->FAutoHide = AElement.BoolAttribute(QStringLiteral("autohide"), false);
+    AZone->SetAutoHide(AElement.BoolAttribute(QStringLiteral("autohide"), false));
 
     if (AZone->Kind() == TZoneKind::zkPanel && AElement.HasAttribute(QStringLiteral("id"))) {
         const QString id = AElement.Attribute(QStringLiteral("id"));
@@ -197,14 +197,14 @@ void TDockSite::ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone)
                 }
         if (panel) {
             AttachPanel(panel, AZone);
-            panel->FPanelVisible = AElement.BoolAttribute(QStringLiteral("visible"), false);
+            panel->LoadPanelVisible(AElement.BoolAttribute(QStringLiteral("visible"), false));
             const int w = AElement.ExtentAttribute(QStringLiteral("hiddenwidth"), panel->width());
             const int h = AElement.ExtentAttribute(QStringLiteral("hiddenheight"), panel->height());
             panel->resize(w, h);
             panel->SetFloatSize(AElement.ExtentAttribute(QStringLiteral("floatwidth"), 0),
                                 AElement.ExtentAttribute(QStringLiteral("floatheight"), 0));
-            if (QWidget* client = panel->FClientControl)
-                client->setVisible(panel->FPanelVisible);
+            if (QWidget* client = panel->ClientControl())
+                client->setVisible(panel->PanelVisible());
         }
     }
     int activeTab = -1;
@@ -213,14 +213,14 @@ void TDockSite::ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone)
 
     const TDockZone* parent = AZone->Parent();
     if (parent && parent->Kind() == TZoneKind::zkHorz)
-        AZone->FWidth = AElement.ExtentAttribute(QStringLiteral("size"), 0);
+        AZone->SetExtent(true, AElement.ExtentAttribute(QStringLiteral("size"), 0));
     else if (parent && parent->Kind() == TZoneKind::zkVert)
-        AZone->FHeight = AElement.ExtentAttribute(QStringLiteral("size"), 0);
+        AZone->SetExtent(false, AElement.ExtentAttribute(QStringLiteral("size"), 0));
     bool hidden = false;
     for (const TDockZone* z = AZone; z; z = z->Parent())
-        hidden |= z->FAutoHide;
+        hidden |= z->AutoHide();
     if (!hidden)
-        AZone->FDSize = std::clamp(AElement.DoubleAttribute(QStringLiteral("dsize"), 0), 0.0, 1.0);
+        AZone->SetDSize(std::clamp(AElement.DoubleAttribute(QStringLiteral("dsize"), 0), 0.0, 1.0));
 
     if (AElement.BoolAttribute(QStringLiteral("isspace"), false))
         FZoneTree->SetSpace(AZone);
@@ -229,9 +229,9 @@ void TDockSite::ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone)
         if (child.Name() == QLatin1String("zone"))
             ReadZone(child, AZone->AddZone());
 
-    AZone->FActivePage = nullptr;
+    AZone->SetActivePage(nullptr);
     if (AZone->Kind() == TZoneKind::zkTabs && activeTab >= 0 && activeTab < AZone->ZoneCount())
-        AZone->FActivePage = AZone->Zone(activeTab);
+        AZone->SetActivePage(AZone->Zone(activeTab));
 }
 
 QByteArray TDockSite::Layout() const
@@ -246,27 +246,27 @@ QByteArray TDockSite::Layout() const
 void TDockSite::WriteZone(TDockLayoutElement& AElement, const TDockZone* AZone) const
 {
     AElement.SetAttribute(QStringLiteral("kind"), QString::fromLatin1(ZoneKindName(AZone->Kind())));
-    if (AZone->FAutoHide)
+    if (AZone->AutoHide())
         AElement.SetAttribute(QStringLiteral("autohide"), TDockLayoutElement::FormatBool(true));
     const TDockPanel* panel = AZone->Panel();
     if (panel && !panel->objectName().isEmpty()) {
         AElement.SetAttribute(QStringLiteral("id"), panel->objectName());
         AElement.SetAttribute(QStringLiteral("visible"), TDockLayoutElement::FormatBool(panel->PanelVisible()));
-        if (AZone->IsAutoHidden() || AZone->FAutoHide) {
+        if (AZone->IsAutoHidden() || AZone->AutoHide()) {
             AElement.SetAttribute(QStringLiteral("hiddenwidth"), QString::number(panel->width()));
             AElement.SetAttribute(QStringLiteral("hiddenheight"), QString::number(panel->height()));
         }
         AElement.SetAttribute(QStringLiteral("floatwidth"), QString::number(panel->FloatWidth()));
         AElement.SetAttribute(QStringLiteral("floatheight"), QString::number(panel->FloatHeight()));
     }
-    if (AZone->Kind() == TZoneKind::zkTabs && AZone->FActivePage)
-        AElement.SetAttribute(QStringLiteral("activetab"), QString::number(AZone->IndexOf(AZone->FActivePage)));
+    if (AZone->Kind() == TZoneKind::zkTabs && AZone->ActivePage())
+        AElement.SetAttribute(QStringLiteral("activetab"), QString::number(AZone->IndexOf(AZone->ActivePage())));
     const TDockZone* parent = AZone->Parent();
     if (parent && (parent->Kind() == TZoneKind::zkHorz || parent->Kind() == TZoneKind::zkVert)) {
-        const int size = parent->Kind() == TZoneKind::zkHorz ? AZone->FWidth : AZone->FHeight;
+        const int size = AZone->Extent(parent->Kind() == TZoneKind::zkHorz);
         AElement.SetAttribute(QStringLiteral("size"), QString::number(size));
-        if (!AZone->IsAutoHidden() && !AZone->FAutoHide)
-            AElement.SetAttribute(QStringLiteral("dsize"), TDockLayoutElement::FormatDouble(AZone->FDSize));
+        if (!AZone->IsAutoHidden() && !AZone->AutoHide())
+            AElement.SetAttribute(QStringLiteral("dsize"), TDockLayoutElement::FormatDouble(AZone->DSize()));
     }
     if (AZone->IsSpace())
         AElement.SetAttribute(QStringLiteral("isspace"), TDockLayoutElement::FormatBool(true));
@@ -279,12 +279,12 @@ void TDockSite::WriteZone(TDockLayoutElement& AElement, const TDockZone* AZone) 
 
 void TDockSite::AttachPanel(TDockPanel* APanel, TDockZone* AZone)
 {
-    if (APanel->FSite && APanel->FSite != this)
-        APanel->FSite->DetachPanel(APanel);
-    if (APanel->FZone)
-        APanel->FZone->SetPanel(nullptr);
+    if (APanel->Site() && APanel->Site() != this)
+        APanel->Site()->DetachPanel(APanel);
+    if (APanel->Zone())
+        APanel->Zone()->SetPanel(nullptr);
     AZone->SetPanel(APanel);
-    APanel->FSite = this;
+    APanel->SetSite(this);
     if (!FPanels.contains(APanel))
         FPanels.append(APanel);
     if (APanel->parentWidget() != this)
@@ -295,10 +295,10 @@ void TDockSite::DetachPanel(TDockPanel* APanel)
 {
     if (APanel == FShiftingPanel)
         StopShifting();
-    if (APanel->FZone && APanel->FZone->Tree() == FZoneTree.get())
-        APanel->FZone->SetPanel(nullptr);
+    if (APanel->Zone() && APanel->Zone()->Tree() == FZoneTree.get())
+        APanel->Zone()->SetPanel(nullptr);
     FPanels.removeAll(APanel);
-    APanel->FSite = nullptr;
+    APanel->SetSite(nullptr);
 }
 
 void TDockSite::PanelDestroyed(TDockPanel* APanel)
@@ -324,7 +324,7 @@ TDockPanel* TDockSite::DockControl(QWidget* AControl, TDockZone* ADropOnZone)
         panel = FindPanelByClient(AControl);
         if (!panel) {
             panel = new TDockPanel(this);
-            panel->FClientControl = AControl;
+            panel->SetClientControl(AControl);
             panel->SetCaption(AControl->windowTitle());
             AControl->setParent(panel);
             AControl->show();
@@ -333,7 +333,7 @@ TDockPanel* TDockSite::DockControl(QWidget* AControl, TDockZone* ADropOnZone)
     if (ADropOnZone->Kind() != TZoneKind::zkPanel || ADropOnZone->Panel()) {
         // Not a free panel zone: the control joins as a new last child.
         ADropOnZone = ADropOnZone->AddZone();
-        ADropOnZone->FInserting = true;
+        ADropOnZone->SetInserting(true);
     }
     AttachPanel(panel, ADropOnZone);
     return panel;
@@ -348,11 +348,11 @@ void MoveZoneContent(TDockZoneTree* ATree, TDockZone* AFrom, TDockZone* AInto)
         AFrom->SetPanel(nullptr);
         AInto->SetPanel(panel);
     }
-    TDockZone* page = AFrom->FActivePage;
+    TDockZone* page = AFrom->ActivePage();
     while (AFrom->ZoneCount() > 0)
         AInto->InsertZone(AInto->ZoneCount(), AFrom->TakeZone(0));
-    AInto->FActivePage = page;
-    AFrom->FActivePage = nullptr;
+    AInto->SetActivePage(page);
+    AFrom->SetActivePage(nullptr);
     if (ATree->Space() == AFrom)
         ATree->SetSpace(AInto);
 }
@@ -362,7 +362,7 @@ void TDockSite::DockPanelAt(TDockPanel* APanel, TDockZone* AZone, TDockEdge ASid
 {
     if (!AZone || AZone->Tree() != FZoneTree.get() || AZone->Panel() == APanel)
         return;
-    TDockSite* old = APanel->FSite;
+    TDockSite* old = APanel->Site();
     if (old)
         old->DetachPanel(APanel);
     TDockZone* target = nullptr;
@@ -382,7 +382,7 @@ void TDockSite::DockPanelAt(TDockPanel* APanel, TDockZone* AZone, TDockEdge ASid
                 tabs = AZone;
             }
             target = tabs->AddZone();
-            tabs->FActivePage = target;
+            tabs->SetActivePage(target);
         } else {
             const bool horz = ASide == TDockEdge::Left || ASide == TDockEdge::Right;
             const bool after = ASide == TDockEdge::Right || ASide == TDockEdge::Bottom;
@@ -398,7 +398,7 @@ void TDockSite::DockPanelAt(TDockPanel* APanel, TDockZone* AZone, TDockEdge ASid
                 neighbour = child.get();
                 MoveZoneContent(FZoneTree.get(), AZone, neighbour);
                 neighbour->SetBounds(AZone->Bounds());
-                neighbour->FDSize = 1;
+                neighbour->SetDSize(1);
                 AZone->SetKind(kind);
                 AZone->InsertZone(0, std::move(child));
                 parent = AZone;
@@ -407,18 +407,18 @@ void TDockSite::DockPanelAt(TDockPanel* APanel, TDockZone* AZone, TDockEdge ASid
             target = fresh.get();
             parent->InsertZone(parent->IndexOf(neighbour) + (after ? 1 : 0), std::move(fresh));
             // The new zone takes half of the zone it was dropped on.
-            int& neighbourSize = horz ? neighbour->FWidth : neighbour->FHeight;
+            const int neighbourSize = neighbour->Extent(horz);
             const int half = std::max(DockMinZoneSize, neighbourSize / 2);
-            (horz ? target->FWidth : target->FHeight) = half;
-            (horz ? target->FHeight : target->FWidth) = horz ? neighbour->FHeight : neighbour->FWidth;
-            neighbourSize = std::max(DockMinZoneSize, neighbourSize - half);
-            target->FDSize = neighbour->FDSize / 2;
-            neighbour->FDSize -= target->FDSize;
-            target->FInserting = true;
+            target->SetExtent(horz, half);
+            target->SetExtent(!horz, neighbour->Extent(!horz));
+            neighbour->SetExtent(horz, std::max(DockMinZoneSize, neighbourSize - half));
+            target->SetDSize(neighbour->DSize() / 2);
+            neighbour->SetDSize(neighbour->DSize() - target->DSize());
+            target->SetInserting(true);
         }
         AttachPanel(APanel, target);
     }
-    APanel->FPanelVisible = true;
+    APanel->LoadPanelVisible(true);
     if (old && old != this) {
         old->UpdateLayout(true);
         old->ReleaseEmptyFloatingWindow();
@@ -489,7 +489,7 @@ TDockSite::TDropTarget TDockSite::FindDropTarget(const QPoint& AGlobal, const TD
     std::vector<TDockZone*> zones;
     FZoneTree->Root()->CollectPanelZones(zones);
     for (TDockZone* zone : zones) {
-        if (!zone->FShowing || zone->Panel() == ADragged || !zone->Panel()->PanelVisible() ||
+        if (!zone->Showing() || zone->Panel() == ADragged || !zone->Panel()->PanelVisible() ||
             !zone->Bounds().contains(pos))
             continue;
         const QRect r = zone->Bounds();
@@ -514,7 +514,7 @@ TDockSite::TDropTarget TDockSite::FindDropTarget(const QPoint& AGlobal, const TD
 
 void TDockSite::FloatPanel(TDockPanel* APanel, const QPoint& AGlobal)
 {
-    TDockSite* old = APanel->FSite;
+    TDockSite* old = APanel->Site();
     if (old && old->FFloating && old->FPanels.size() == 1 && old->FPanels.front() == APanel) {
         old->window()->move(AGlobal);
         return;
@@ -527,7 +527,7 @@ void TDockSite::FloatPanel(TDockPanel* APanel, const QPoint& AGlobal)
     if (old)
         old->DetachPanel(APanel);
     floating->Site()->AttachPanel(APanel, floating->Site()->ZoneTree()->Root());
-    APanel->FPanelVisible = true;
+    APanel->LoadPanelVisible(true);
     floating->show();
     floating->Site()->UpdateLayout(true);
     if (old) {
@@ -539,7 +539,7 @@ void TDockSite::FloatPanel(TDockPanel* APanel, const QPoint& AGlobal)
 TDockPanel* TDockSite::FindPanelByClient(const QWidget* AClient) const
 {
     for (TDockPanel* panel : FPanels)
-        if (panel == AClient || (AClient && panel->FClientControl == AClient))
+        if (panel == AClient || (AClient && panel->ClientControl() == AClient))
             return panel;
     return nullptr;
 }
@@ -555,15 +555,15 @@ void TDockSite::UpdateLayout(bool AFireChangeEvent)
         TStateGuard updating(FState, dssUpdating);
         // Panels that moved to another parent no longer belong here.
         for (int i = FPanels.size() - 1; i >= 0; --i)
-            if (FPanels[i]->parentWidget() != this || FPanels[i]->FSite != this)
+            if (FPanels[i]->parentWidget() != this || FPanels[i]->Site() != this)
                 DetachPanel(FPanels[i]);
 
         FZoneTree->Normalize();
         TDockZone* root = FZoneTree->Root();
-        root->FAutoHide = false;
-        root->FShowing = true;
+        root->SetAutoHide(false);
+        root->SetShowing(true);
         FZoneTree->AssignEdges();
-        if (FShiftingPanel && (!FShiftingPanel->FZone || !FShiftingPanel->FZone->IsAutoHidden()))
+        if (FShiftingPanel && (!FShiftingPanel->Zone() || !FShiftingPanel->Zone()->IsAutoHidden()))
             StopShifting();
 
         QRect rest = contentsRect();
@@ -649,19 +649,19 @@ void TDockSite::ShowPanel(TDockPanel* APanel)
     APanel->SetPanelVisible(true);
     if (FFloating && window() != this && window()->isHidden())
         window()->show();
-    TDockZone* zone = APanel->FZone;
+    TDockZone* zone = APanel->Zone();
     if (!zone || zone->Tree() != FZoneTree.get()) {
         APanel->show();
         return;
     }
     if (zone->IsAutoHidden()) {
-        SlidePanelOut(APanel, zone->FAutoHideSide, true);
+        SlidePanelOut(APanel, zone->AutoHideSide(), true);
         return;
     }
     bool changed = false;
     for (TDockZone* z = zone; z->Parent(); z = z->Parent())
-        if (z->Parent()->Kind() == TZoneKind::zkTabs && z->Parent()->FActivePage != z) {
-            z->Parent()->FActivePage = z;
+        if (z->Parent()->Kind() == TZoneKind::zkTabs && z->Parent()->ActivePage() != z) {
+            z->Parent()->SetActivePage(z);
             changed = true;
         }
     if (changed)
@@ -795,24 +795,24 @@ bool TDockSite::ShiftingPanelInUse() const
 
 void TDockSite::TogglePin(TDockPanel* APanel)
 {
-    TDockZone* zone = APanel->FZone;
+    TDockZone* zone = APanel->Zone();
     if (!zone || zone->Tree() != FZoneTree.get())
         return;
     if (zone->IsAutoHidden()) {
         for (TDockZone* z = zone; z; z = z->Parent()) {
-            z->FAutoHide = false;
+            z->SetAutoHide(false);
             if (z->Parent() && z->Parent()->Kind() == TZoneKind::zkTabs)
-                z->Parent()->FActivePage = z;
+                z->Parent()->SetActivePage(z);
         }
         UpdateLayout(true);
         return;
     }
-    if (zone->FAutoHideSide == TDockEdge::None)
+    if (zone->AutoHideSide() == TDockEdge::None)
         return;
     TDockZone* target = zone->Parent() && zone->Parent()->Kind() == TZoneKind::zkTabs ? zone->Parent() : zone;
-    target->FAutoHide = true;
+    target->SetAutoHide(true);
     APanel->Deactivate();
-    const TDockEdge edge = zone->FAutoHideSide;
+    const TDockEdge edge = zone->AutoHideSide();
     // The panel stays where it is while the layout moves its zone to the strip, then slides in.
     if (FShiftingPanel && FShiftingPanel != APanel)
         ShiftingClosed();
@@ -835,9 +835,9 @@ const TDockSplitter* TDockSite::SplitterAt(const QPoint& P, TDockZone** AOwner) 
     while (!stack.empty()) {
         TDockZone* zone = stack.back();
         stack.pop_back();
-        if (!zone->FShowing)
+        if (!zone->Showing())
             continue;
-        for (const auto& splitter : zone->FSplitters)
+        for (const auto& splitter : zone->Splitters())
             if (splitter.Bounds.contains(P)) {
                 *AOwner = zone;
                 return &splitter;
@@ -858,15 +858,15 @@ void TDockSite::paintEvent(QPaintEvent*)
     while (!stack.empty()) {
         TDockZone* zone = stack.back();
         stack.pop_back();
-        if (!zone->FShowing)
+        if (!zone->Showing())
             continue;
-        for (const auto& splitter : zone->FSplitters)
+        for (const auto& splitter : zone->Splitters())
             p.fillRect(splitter.Bounds, base.darker(108));
-        if (!zone->FTabs.empty()) {
-            p.fillRect(zone->FTabArea, base.darker(104));
-            TDockZone* active = zone->FActivePage;
-            for (const auto& tab : zone->FTabs) {
-                const bool isActive = tab.Page == active || (!active && tab.Page == zone->FTabs.front().Page);
+        if (!zone->Tabs().empty()) {
+            p.fillRect(zone->TabArea(), base.darker(104));
+            TDockZone* active = zone->ActivePage();
+            for (const auto& tab : zone->Tabs()) {
+                const bool isActive = tab.Page == active || (!active && tab.Page == zone->Tabs().front().Page);
                 const QRect r = tab.Bounds.adjusted(0, 0, -1, -2);
                 if (isActive)
                     p.fillRect(r, base.lighter(110));
@@ -894,8 +894,8 @@ void TDockSite::mousePressEvent(QMouseEvent* Event)
             FSplitOwner = owner;
             FSplitStart = pos;
             const bool horz = owner->Kind() == TZoneKind::zkHorz;
-            FSplitSizeA = horz ? splitter->ZoneA->FWidth : splitter->ZoneA->FHeight;
-            FSplitSizeB = horz ? splitter->ZoneB->FWidth : splitter->ZoneB->FHeight;
+            FSplitSizeA = splitter->ZoneA->Extent(horz);
+            FSplitSizeB = splitter->ZoneB->Extent(horz);
             return;
         }
         // A click on a page tab brings its page to the front.
@@ -903,7 +903,7 @@ void TDockSite::mousePressEvent(QMouseEvent* Event)
         while (!stack.empty()) {
             TDockZone* zone = stack.back();
             stack.pop_back();
-            for (const auto& tab : zone->FTabs)
+            for (const auto& tab : zone->Tabs())
                 if (tab.Bounds.contains(pos) && tab.Page->Panel()) {
                     ShowPanel(tab.Page->Panel());
                     return;
@@ -926,13 +926,13 @@ void TDockSite::mouseMoveEvent(QMouseEvent* Event)
                                  std::max(total - DockMinZoneSize, std::min(DockMinZoneSize, total)));
         TDockZone* zoneA = FSplitSizer.ZoneA;
         TDockZone* zoneB = FSplitSizer.ZoneB;
-        (horz ? zoneA->FWidth : zoneA->FHeight) = a;
-        (horz ? zoneB->FWidth : zoneB->FHeight) = total - a;
+        zoneA->SetExtent(horz, a);
+        zoneB->SetExtent(horz, total - a);
         // The two sizes now add up as before; their shares follow them.
-        const double shareTotal = zoneA->FDSize + zoneB->FDSize;
+        const double shareTotal = zoneA->DSize() + zoneB->DSize();
         if (total > 0) {
-            zoneA->FDSize = shareTotal * a / total;
-            zoneB->FDSize = shareTotal - zoneA->FDSize;
+            zoneA->SetDSize(shareTotal * a / total);
+            zoneB->SetDSize(shareTotal - zoneA->DSize());
         }
         UpdateLayout(true);
         return;

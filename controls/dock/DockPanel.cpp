@@ -1,8 +1,8 @@
-#include "controls/DockPanel.h"
+#include "controls/dock/DockPanel.h"
 
-#include "controls/DockSequence.h"
-#include "controls/DockSite.h"
-#include "controls/DockZoneTree.h"
+#include "controls/dock/DockSequence.h"
+#include "controls/dock/DockSite.h"
+#include "controls/dock/DockZoneTree.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -28,6 +28,18 @@ TDockPanel::~TDockPanel()
         FSite->PanelDestroyed(this);
     if (FZone)
         FZone->SetPanel(nullptr);
+}
+
+void TDockPanel::SetZone(TDockZone* AZone)
+{
+    if (FZone == AZone)
+        return;
+    TDockZone* old = FZone;
+    FZone = AZone;
+    if (old && old->Panel() == this)
+        old->SetPanel(nullptr);
+    if (AZone && AZone->Panel() != this)
+        AZone->SetPanel(this);
 }
 
 void TDockPanel::SetCaption(const QString& ACaption)
@@ -161,7 +173,7 @@ void TDockPanel::UpdateLayout()
     const bool autoHidden = FZone && FZone->IsAutoHidden();
     if (autoHidden) {
         // The splitter stands on the side away from the strip.
-        switch (FZone->FAutoHideSide) {
+        switch (FZone->AutoHideSide()) {
         case TDockEdge::Left:
             FSpltrSide = TDockEdge::Right;
             FSpltrArea = QRect(r.right() + 1 - SplitterSize, r.top(), SplitterSize, r.height());
@@ -205,7 +217,7 @@ void TDockPanel::UpdateLayout()
         };
         if (FButtons.testFlag(pbClose))
             add(pbClose);
-        if (FButtons.testFlag(pbPin) && FZone && FZone->FAutoHideSide != TDockEdge::None)
+        if (FButtons.testFlag(pbPin) && FZone && FZone->AutoHideSide() != TDockEdge::None)
             add(pbPin);
         if (FButtons.testFlag(pbMenu))
             add(pbMenu);

@@ -1,4 +1,4 @@
-#include "controls/DockLayoutDocument.h"
+#include "controls/dock/DockLayoutDocument.h"
 
 #include <QXmlStreamReader>
 #include <algorithm>

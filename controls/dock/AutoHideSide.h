@@ -1,7 +1,7 @@
 #pragma once
 // The tab strip along one edge of a dock site: one tab per auto-hidden panel. Resting
 // on a tab for 500 ms slides its panel out; a click slides it out with the focus.
-#include "controls/DockZone.h"
+#include "controls/dock/DockZone.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // A container that arranges dock panels in a tree of zones (side by side, stacked or
 // tabbed, around one elastic space zone), with panels auto-hidden into tab strips along
 // its edges. Its arrangement is written to and read from a layout document.
-#include "controls/DockZone.h"
+#include "controls/dock/DockZone.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -68,6 +68,7 @@ public:
     void FloatPanel(TDockPanel* APanel, const QPoint& AGlobal);
     // The inner site of a floating window.
     bool Floating() const { return FFloating; }
+    void SetFloating(bool AValue) { FFloating = AValue; }
     TDockPanel* FindPanelByClient(const QWidget* AClient) const;
     const QList<TDockPanel*>& Panels() const { return FPanels; }
     // Panels that are children of this site and not yet placed by a layout.
@@ -100,6 +101,11 @@ public:
     // Whether the slid-out panel is in use: focused, or the mouse is over it or its tab.
     bool ShiftingPanelInUse() const;
 
+    // Told by a panel of this site: it was hidden (a floating window with no other panel
+    // to show hides with it), or it is being destroyed (it leaves the site at once).
+    void PanelHidden(const TDockPanel* APanel);
+    void PanelDestroyed(TDockPanel* APanel);
+
 signals:
     void Change();
 
@@ -113,18 +119,13 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
-    friend class TDockPanel;
-    friend class TDockSiteWindow;
     void ReleaseEmptyFloatingWindow();
-    // APanel was hidden: a floating window with no other panel to show hides with it.
-    void PanelHidden(const TDockPanel* APanel);
     void ReadSite(const TDockLayoutElement& ASite);
     void ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone);
     void WriteZone(TDockLayoutElement& AElement, const TDockZone* AZone) const;
     void AttachPanel(TDockPanel* APanel, TDockZone* AZone);
     void DetachPanel(TDockPanel* APanel);
     void StopShifting();
-    void PanelDestroyed(TDockPanel* APanel);
     const TDockSplitter* SplitterAt(const QPoint& P, TDockZone** AOwner) const;
 
     enum TStateFlag { dssUpdating = 1, dssRemoving = 2, dssDocking = 4, dssReading = 8 };

@@ -1,7 +1,7 @@
-#include "controls/DockZone.h"
+#include "controls/dock/DockZone.h"
 
-#include "controls/DockPanel.h"
-#include "controls/DockZoneTree.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockZoneTree.h"
 
 TDockZone::TDockZone(TDockZoneTree* ATree, TDockZone* AParent) : FTree(ATree), FParent(AParent) {}
 
@@ -46,14 +46,12 @@ void TDockZone::SetPanel(TDockPanel* APanel)
 {
     if (FPanel == APanel)
         return;
-    if (FPanel && FPanel->FZone == this)
-        FPanel->FZone = nullptr;
+    TDockPanel* old = FPanel;
     FPanel = APanel;
-    if (FPanel) {
-        if (FPanel->FZone && FPanel->FZone != this)
-            FPanel->FZone->FPanel = nullptr;
-        FPanel->FZone = this;
-    }
+    if (old && old->Zone() == this)
+        old->SetZone(nullptr);
+    if (APanel && APanel->Zone() != this)
+        APanel->SetZone(this);
 }
 
 void TDockZone::SetBounds(const QRect& R)
@@ -62,6 +60,13 @@ void TDockZone::SetBounds(const QRect& R)
     FTop = R.top();
     FWidth = R.width();
     FHeight = R.height();
+}
+
+void TDockZone::ClearLayoutParts()
+{
+    FSplitters.clear();
+    FTabs.clear();
+    FTabArea = QRect();
 }
 
 bool TDockZone::IsSpace() const

@@ -1,7 +1,7 @@
 #pragma once
 // A captioned pane that a dock site arranges: header with caption and small buttons,
 // a 1 px border, and a client area for the pane's own controls.
-#include "controls/DockZone.h"
+#include "controls/dock/DockZone.h"
 
 #include <QColor>
 #include <QPointer>
@@ -60,9 +60,19 @@ public:
     int FloatHeight() const { return FFloatHeight; }
     void SetFloatSize(int AWidth, int AHeight);
 
+    // The site that holds the panel: set by the site as it takes the panel in and lets it go.
     TDockSite* Site() const { return FSite; }
+    void SetSite(TDockSite* ASite) { FSite = ASite; }
     TDockZone* Zone() const { return FZone; }
+    // Keeps the zone's panel in step (see TDockZone::SetPanel): the panel leaves the zone it
+    // was in, and the panel the new zone held loses its zone.
+    void SetZone(TDockZone* AZone);
+    // The control a plain widget docked into the site became the client of.
     QWidget* ClientControl() const { return FClientControl; }
+    void SetClientControl(QWidget* AControl) { FClientControl = AControl; }
+    // Sets the visibility flag only, as a layout document or a drop gives it: no layout
+    // pass, nothing shown or hidden; the site lays the panel out afterwards.
+    void LoadPanelVisible(bool AValue) { FPanelVisible = AValue; }
 
     // Shows the panel through its site: an auto-hidden panel slides out with the focus.
     void Show();
@@ -98,8 +108,6 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
-    friend class TDockZone;
-    friend class TDockSite;
     int ButtonAt(const QPoint& P) const;
     void ButtonAction(int AIndex);
     void PopupHeaderMenu(const QPoint& AGlobal);

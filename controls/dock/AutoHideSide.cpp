@@ -1,7 +1,7 @@
-#include "controls/AutoHideSide.h"
+#include "controls/dock/AutoHideSide.h"
 
-#include "controls/DockPanel.h"
-#include "controls/DockSite.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockSite.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "controls/PanelShifter.h"
+#include "controls/dock/PanelShifter.h"
 
-#include "controls/DockSite.h"
+#include "controls/dock/DockSite.h"
 
 TPanelShifter::TPanelShifter(TDockSite* ASite) : FSite(ASite)
 {

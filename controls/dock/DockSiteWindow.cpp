@@ -1,7 +1,7 @@
-#include "controls/DockSiteWindow.h"
+#include "controls/dock/DockSiteWindow.h"
 
-#include "controls/DockPanel.h"
-#include "controls/DockSite.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockSite.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -12,7 +12,7 @@ TDockSiteWindow::TDockSiteWindow(QWidget* AOwner) : QWidget(AOwner, Qt::Tool)
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     FSite = new TDockSite(this);
-    FSite->FFloating = true;
+    FSite->SetFloating(true);
     FSite->SetLoadDesignLayout(false);
     if (AOwner)
         FSite->setFont(AOwner->font());

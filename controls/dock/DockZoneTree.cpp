@@ -1,8 +1,8 @@
-#include "controls/DockZoneTree.h"
+#include "controls/dock/DockZoneTree.h"
 
-#include "controls/DockPanel.h"
-#include "controls/DockSequence.h"
-#include "controls/DockSite.h"
+#include "controls/dock/DockPanel.h"
+#include "controls/dock/DockSequence.h"
+#include "controls/dock/DockSite.h"
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -30,15 +30,15 @@ void AbsorbOnlyChild(TDockZoneTree* ATree, TDockZone* AZone)
     std::unique_ptr<TDockZone> child = AZone->TakeZone(0);
     const bool wasSpace = ATree->Space() == child.get();
     AZone->SetKind(child->Kind());
-    AZone->FAutoHide = child->FAutoHide;
+    AZone->SetAutoHide(child->AutoHide());
     if (TDockPanel* panel = child->Panel()) {
         child->SetPanel(nullptr);
         AZone->SetPanel(panel);
     }
-    TDockZone* activePage = child->FActivePage;
+    TDockZone* activePage = child->ActivePage();
     while (child->ZoneCount() > 0)
         AZone->InsertZone(AZone->ZoneCount(), child->TakeZone(0));
-    AZone->FActivePage = activePage;
+    AZone->SetActivePage(activePage);
     if (wasSpace)
         ATree->SetSpace(AZone);
 }
@@ -83,14 +83,14 @@ void TDockZoneTree::AssignEdges()
 {
     for (auto& list : FAutoHideZones)
         list.clear();
-    FRoot->FAutoHide = false;
+    FRoot->SetAutoHide(false);
     AssignEdges(FRoot.get(), TDockEdge::None);
 }
 
 void TDockZoneTree::AssignEdges(TDockZone* AZone, TDockEdge AEdge)
 {
-    AZone->FAutoHideSide = AEdge;
-    if (AZone->FAutoHide && AEdge != TDockEdge::None && AZone->Parent() && !AZone->Parent()->IsAutoHidden())
+    AZone->SetAutoHideSide(AEdge);
+    if (AZone->AutoHide() && AEdge != TDockEdge::None && AZone->Parent() && !AZone->Parent()->IsAutoHidden())
         FAutoHideZones[static_cast<size_t>(AEdge)].push_back(AZone);
     const bool sequence = AZone->Kind() == TZoneKind::zkHorz || AZone->Kind() == TZoneKind::zkVert;
     if (sequence && AZone->ContainsSpace()) {
@@ -131,10 +131,8 @@ std::vector<TDockZone*> TDockZoneTree::AutoHidePanelZones(TDockEdge AEdge) const
 
 void TDockZoneTree::HideSubtree(TDockZone* AZone)
 {
-    AZone->FShowing = false;
-    AZone->FSplitters.clear();
-    AZone->FTabs.clear();
-    AZone->FTabArea = QRect();
+    AZone->SetShowing(false);
+    AZone->ClearLayoutParts();
     if (TDockPanel* panel = AZone->Panel()) {
         if (panel->parentWidget() != FSite)
             panel->setParent(FSite);
@@ -149,9 +147,7 @@ void TDockZoneTree::HideSubtree(TDockZone* AZone)
 void TDockZoneTree::LayoutZone(TDockZone* AZone, const QRect& R)
 {
     AZone->SetBounds(R);
-    AZone->FSplitters.clear();
-    AZone->FTabs.clear();
-    AZone->FTabArea = QRect();
+    AZone->ClearLayoutParts();
     switch (AZone->Kind()) {
     case TZoneKind::zkPanel: {
         TDockPanel* panel = AZone->Panel();
@@ -159,7 +155,7 @@ void TDockZoneTree::LayoutZone(TDockZone* AZone, const QRect& R)
             return;
         if (panel->parentWidget() != FSite)
             panel->setParent(FSite);
-        if (AZone->FShowing && panel->PanelVisible()) {
+        if (AZone->Showing() && panel->PanelVisible()) {
             panel->setGeometry(R);
             panel->UpdateLayout();
             panel->show();
@@ -185,16 +181,16 @@ void TDockZoneTree::LayoutSequence(TDockZone* AZone, const QRect& R, bool AHoriz
     for (int i = 0; i < AZone->ZoneCount(); ++i) {
         TDockZone* child = AZone->Zone(i);
         if (!child->HasVisibleContent()) {
-            child->FSeqWasHidden = true;
+            child->SetSeqWasHidden(true);
             HideSubtree(child);
             continue;
         }
         TSeqItem item;
-        item.Size = AHorizontal ? child->FWidth : child->FHeight;
-        item.Share = child->FDSize;
+        item.Size = child->Extent(AHorizontal);
+        item.Share = child->DSize();
         if (child->ContainsSpace())
             item.Class = TSeqClass::Space;
-        else if (child->FInserting || child->FSeqWasHidden)
+        else if (child->Inserting() || child->SeqWasHidden())
             item.Class = TSeqClass::Fixed;
         children.push_back(child);
         items.push_back(item);
@@ -206,16 +202,16 @@ void TDockZoneTree::LayoutSequence(TDockZone* AZone, const QRect& R, bool AHoriz
         const int size = items[i].Size;
         const QRect bounds =
             AHorizontal ? QRect(pos, R.top(), size, R.height()) : QRect(R.left(), pos, R.width(), size);
-        child->FDSize = items[i].Share;
-        child->FShowing = AZone->FShowing;
-        child->FSeqWasHidden = false;
-        child->FInserting = false;
+        child->SetDSize(items[i].Share);
+        child->SetShowing(AZone->Showing());
+        child->SetSeqWasHidden(false);
+        child->SetInserting(false);
         LayoutZone(child, bounds);
         pos += size;
         if (i + 1 < children.size()) {
             const QRect splitter = AHorizontal ? QRect(pos, R.top(), DockZoneSplitterSize, R.height())
                                                : QRect(R.left(), pos, R.width(), DockZoneSplitterSize);
-            AZone->FSplitters.push_back({splitter, child, children[i + 1]});
+            AZone->AddSplitter({splitter, child, children[i + 1]});
             pos += DockZoneSplitterSize;
         }
     }
@@ -227,15 +223,15 @@ void TDockZoneTree::LayoutTabs(TDockZone* AZone, const QRect& R)
     for (int i = 0; i < AZone->ZoneCount(); ++i)
         if (AZone->Zone(i)->HasVisibleContent())
             pages.push_back(AZone->Zone(i));
-    TDockZone* active = AZone->FActivePage;
+    TDockZone* active = AZone->ActivePage();
     if (!active || !active->HasVisibleContent())
         active = pages.empty() ? nullptr : pages.front();
     QRect pageArea = R;
     if (pages.size() > 1) {
         const QFontMetrics fm(FSite->font());
         const int stripHeight = std::max(24, fm.height() + 2);
-        AZone->FTabArea = QRect(R.left(), R.bottom() + 1 - stripHeight, R.width(), stripHeight);
-        pageArea.setBottom(AZone->FTabArea.top() - 1);
+        AZone->SetTabArea(QRect(R.left(), R.bottom() + 1 - stripHeight, R.width(), stripHeight));
+        pageArea.setBottom(AZone->TabArea().top() - 1);
         std::vector<int> widths;
         int total = 0;
         for (TDockZone* page : pages) {
@@ -249,14 +245,14 @@ void TDockZoneTree::LayoutTabs(TDockZone* AZone, const QRect& R)
                 w = w * R.width() / total;
         int x = R.left();
         for (size_t i = 0; i < pages.size(); ++i) {
-            AZone->FTabs.push_back({pages[i], QRect(x, AZone->FTabArea.top(), widths[i], stripHeight)});
+            AZone->AddTab({pages[i], QRect(x, AZone->TabArea().top(), widths[i], stripHeight)});
             x += widths[i];
         }
     }
     for (int i = 0; i < AZone->ZoneCount(); ++i) {
         TDockZone* page = AZone->Zone(i);
-        page->FShowing = AZone->FShowing && page == active;
-        if (page->FShowing || page->HasVisibleContent())
+        page->SetShowing(AZone->Showing() && page == active);
+        if (page->Showing() || page->HasVisibleContent())
             LayoutZone(page, pageArea);
         else
             HideSubtree(page);
