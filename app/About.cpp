@@ -1,11 +1,12 @@
 #include "app/About.h"
 #include "ui_About.h"
 
-#include "controls/VersionInfo.h"
+#include "version/VersionRecord.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -60,7 +61,7 @@ TAboutBox::~TAboutBox() { delete ui; }
 
 void TAboutBox::ShowVersionOf(const QString& ExeFile)
 {
-    const QString version = TVersionInfo(ExeFile).FileVersion();
+    const QString version = QString::fromStdString(TVersionInfo(QFile::encodeName(ExeFile).toStdString()).FileVersion());
     ui->Version->setText(QStringLiteral("  Ver  ") + version);
 }
 

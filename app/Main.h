@@ -3,7 +3,7 @@
 #include "scan/HandOverQueue.h"
 #include "scan/ScanHost.h"
 // Reports (app/MainReports.cpp): the save dialog and the HTML converter the window owns.
-#include "controls/RichEditToHtml.h"
+#include "report/RichEditToHtml.h"
 #include "controls/SaveDialog.h"
 
 #include <QMainWindow>
@@ -117,7 +117,7 @@ public:
     void Button1Click();
     void Button2Click();
     TSaveDialog SaveDialog1; // keeps the last file name between the two file reports
-    TRichEditToHtml* RichEditToHtml1 = new TRichEditToHtml(this);
+    std::unique_ptr<TRichEditToHtml> RichEditToHtml1 = std::make_unique<TRichEditToHtml>();
 
     // Fields the commands and workers share through the window.
     TPing* MyPing = nullptr;

@@ -3,11 +3,12 @@
 #include "ui_Main.h"
 
 #include "controls/LinePrinter.h"
+#include "controls/LogDocumentSource.h"
 #include "controls/LogPane.h"
-#include "controls/LogSource.h"
-#include "controls/ReportFile.h"
-#include "controls/RtfWriter.h"
+#include "report/ReportFile.h"
+#include "report/RtfWriter.h"
 
+#include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -61,12 +62,12 @@ template <typename TWrite>
 QString SaveWithHeader(TLogPane* Log, TWrite Write)
 {
     Log->InsertLine(ReportHeaderLine(SavedOnLead));
-    QString error;
+    std::string error;
     const bool saved = Write(TTextDocumentLogSource(Log), error);
     Log->DeleteLine0();
-    if (!saved && error.isEmpty())
-        error = QStringLiteral("Unknown error");
-    return saved ? QString() : error;
+    if (!saved && error.empty())
+        error = "Unknown error";
+    return saved ? QString() : QString::fromStdString(error);
 }
 } // namespace
 
@@ -89,7 +90,7 @@ void TForm1::BitBtn1Click()
     const TTextDocumentLogSource log(ui->Memo1);
     const int lines = log.LineCount();
     for (int i = 0; i < lines; ++i)
-        device.WriteLine(log.LineText(i));
+        device.WriteLine(QString::fromStdString(log.LineText(i)));
     if (!device.EndDoc())
         ShowError(QStringLiteral("The printer could not finish the document"));
 }
@@ -103,8 +104,8 @@ void TForm1::Button1Click()
                          QStringLiteral(".rtf"));
     if (fileName.isEmpty())
         return;
-    const QString error = SaveWithHeader(ui->Memo1, [&](const TLogSource& Log, QString& Error) {
-        return TRtfWriter::SaveToFile(Log, fileName, &Error);
+    const QString error = SaveWithHeader(ui->Memo1, [&](const TLogSource& Log, std::string& Error) {
+        return TRtfWriter::SaveToFile(Log, QFile::encodeName(fileName).toStdString(), &Error);
     });
     if (!error.isEmpty())
         ShowError(error);
@@ -119,8 +120,8 @@ void TForm1::Button2Click()
                          QStringLiteral(".html"));
     if (fileName.isEmpty())
         return;
-    const QString error = SaveWithHeader(ui->Memo1, [&](const TLogSource& Log, QString& Error) {
-        return RichEditToHtml1->ConvertToHtml(Log, fileName, &Error);
+    const QString error = SaveWithHeader(ui->Memo1, [&](const TLogSource& Log, std::string& Error) {
+        return RichEditToHtml1->ConvertToHtml(Log, QFile::encodeName(fileName).toStdString(), &Error);
     });
     if (!error.isEmpty())
         ShowError(error);

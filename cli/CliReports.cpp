@@ -1,11 +1,11 @@
 #include "cli/CliReports.h"
 
-#include "controls/LogSource.h"
-#include "controls/ReportFile.h"
-#include "controls/RichEditToHtml.h"
-#include "controls/RtfWriter.h"
+#include "report/LogSource.h"
+#include "report/ReportFile.h"
+#include "report/RichEditToHtml.h"
+#include "report/RtfWriter.h"
 
-#include <QString>
+#include <ctime>
 
 bool TakeReportOptions(std::vector<std::string>& Args, TCliReportOptions& Options, std::string& Error)
 {
@@ -48,28 +48,28 @@ bool SaveCliReports(const TCliReportOptions& Options, const TCliOutput& Out, std
 {
     if (Options.RtfFile.empty() && Options.HtmlFile.empty())
         return true;
-    QList<TLogLine> lines;
-    QList<QList<qreal>> tabStops;
-    lines.append({ReportHeaderLine(SavedOnLead), false});
-    tabStops.append(QList<qreal>()); // the header is a plain paragraph, as the window inserts it
+    std::vector<TLogLine> lines;
+    std::vector<std::vector<double>> tabStops;
+    lines.push_back({ReportHeaderLine(SavedOnLead, LocalDateTimeText(std::time(nullptr))), false});
+    tabStops.emplace_back(); // the header is a plain paragraph, as the window inserts it
     for (const TCliLine& l : Out.Lines()) {
-        lines.append({QString::fromStdString(l.Text), l.Highlighted});
-        tabStops.append(QList<qreal>(l.TabStopsPt.begin(), l.TabStopsPt.end()));
+        lines.push_back({l.Text, l.Highlighted});
+        tabStops.emplace_back(l.TabStopsPt.begin(), l.TabStopsPt.end());
     }
     TLineListLogSource log(std::move(lines));
     log.SetLineTabStops(std::move(tabStops));
 
     bool ok = true;
     Error.clear();
-    QString error;
-    if (!Options.RtfFile.empty() && !TRtfWriter::SaveToFile(log, QString::fromStdString(Options.RtfFile), &error)) {
-        Error += error.toStdString() + "\n";
+    std::string error;
+    if (!Options.RtfFile.empty() && !TRtfWriter::SaveToFile(log, Options.RtfFile, &error)) {
+        Error += error + "\n";
         ok = false;
     }
     if (!Options.HtmlFile.empty()) {
         TRichEditToHtml converter;
-        if (!converter.ConvertToHtml(log, QString::fromStdString(Options.HtmlFile), &error)) {
-            Error += error.toStdString() + "\n";
+        if (!converter.ConvertToHtml(log, Options.HtmlFile, &error)) {
+            Error += error + "\n";
             ok = false;
         }
     }

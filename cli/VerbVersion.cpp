@@ -1,6 +1,6 @@
 // quillo-cli --version: the file version recorded in quillo-cli's own executable.
 #include "cli/CliVerbs.h"
-#include "controls/VersionInfo.h"
+#include "version/VersionRecord.h"
 
 namespace {
 int RunVersion(const std::vector<std::string>& Args, TCliOutput& Out)
@@ -8,12 +8,12 @@ int RunVersion(const std::vector<std::string>& Args, TCliOutput& Out)
     if (!Args.empty())
         return CliRefuse("Usage: quillo-cli --version");
     // The running executable, whatever name or link it was started by.
-    const QString version = TVersionInfo(QStringLiteral("/proc/self/exe")).FileVersion();
-    if (version.isEmpty()) {
+    const std::string version = TVersionInfo("/proc/self/exe").FileVersion();
+    if (version.empty()) {
         Out.AppendLogLine("quillo-cli: this executable carries no version record");
         return 1;
     }
-    Out.AppendLogLine("quillo-cli " + version.toStdString());
+    Out.AppendLogLine("quillo-cli " + version);
     return 0;
 }
 } // namespace

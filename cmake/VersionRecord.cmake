@@ -1,6 +1,6 @@
 # The version record every executable carries: a small text of "query path=value"
 # lines in the ELF section .quillo.version, made from the project version at configure
-# time. controls/VersionInfo reads it back from the file.
+# time. version/VersionRecord reads it back from the file.
 #
 #   quillo_embed_version_record(<target> [RECORD <template>] [DESCRIPTION <text>])
 #

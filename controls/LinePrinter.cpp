@@ -1,6 +1,6 @@
 #include "controls/LinePrinter.h"
 
-#include "controls/RichEditToHtml.h"
+#include "report/Windows1252.h"
 
 #include <QFontMetrics>
 #include <QPagedPaintDevice>

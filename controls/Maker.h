@@ -1,4 +1,3 @@
 #pragma once
-// The maker's addresses: reserved example addresses, opened by the hyperlink labels.
-#define QUILLO_MAKER_WEB_ADDRESS "http://www.example.com/quillo"
-#define QUILLO_MAKER_EMAIL_ADDRESS "mailto:quillo@example.com"
+// The maker's addresses live with the reports, which the window and quillo-cli share.
+#include "report/Maker.h"

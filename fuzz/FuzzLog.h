@@ -3,18 +3,22 @@
 // (no paragraph break inside a run), faces, sizes, colours, styles, alignments, bullets
 // and ascending tab stops.
 #include "FuzzSupport.h"
-#include "controls/LogSource.h"
+#include "report/LogSource.h"
+#include "report/Utf8.h"
 
+#include <QString>
 #include <vector>
 
 class TFuzzLog : public TLogSource {
 public:
     explicit TFuzzLog(TFuzzInput& In)
     {
-        static const char* const faces[] = {"Arial Narrow", "Arial", "Tahoma", "Courier New", "MS Sans Serif"};
+        // The last one would end the HTML style attribute were it written as it is.
+        static const char* const faces[] = {"Arial Narrow", "Arial", "Tahoma", "Courier New", "MS Sans Serif",
+                                            "x\" onload=\"<b>&y</style>"};
         auto attributes = [&] {
             TLogCharAttributes a;
-            a.FaceName = QString::fromLatin1(faces[In.Byte() % std::size(faces)]);
+            a.FaceName = faces[In.Byte() % std::size(faces)];
             a.Points = int(In.Number(80)) - 4;
             a.Color = In.Byte() % 4 == 0 ? clWindowText : ColorValueFromRgb(In.Byte(), In.Byte(), In.Byte());
             a.Style = In.Byte() & 0x0F;
@@ -27,18 +31,21 @@ public:
             para.Numbering = In.Byte() % 5 == 0 ? 1 : 0;
             int stop = 0;
             for (int t = In.Byte() % 4; t > 0; --t)
-                para.TabStopsPt.append(stop += 1 + int(In.Number(400)));
+                para.TabStopsPt.push_back(stop += 1 + int(In.Number(400)));
             for (int r = In.Byte() % 5; r > 0; --r) {
                 TLogRun run;
                 run.Attributes = attributes();
                 const std::string_view bytes = In.Piece(64);
-                run.Text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                // Any bytes, UTF-8 or not: the writers read what is no UTF-8 as U+FFFD.
+                run.Text.assign(bytes.data(), bytes.size());
                 // A paragraph break ends the paragraph; inside a run it is a line break.
-                run.Text.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
-                if (!run.Text.isEmpty())
-                    para.Runs.append(run);
+                for (size_t at = run.Text.find("\xE2\x80\xA9"); at != std::string::npos;
+                     at = run.Text.find("\xE2\x80\xA9", at + 3))
+                    run.Text.replace(at, 3, "\xE2\x80\xA8");
+                if (!run.Text.empty())
+                    para.Runs.push_back(run);
             }
-            para.EndAttributes = para.Runs.isEmpty() ? attributes() : para.Runs.back().Attributes;
+            para.EndAttributes = para.Runs.empty() ? attributes() : para.Runs.back().Attributes;
             FParagraphs.push_back(para);
         }
         if (FParagraphs.empty())
@@ -53,6 +60,23 @@ private:
     std::vector<TLogParagraph> FParagraphs;
     TLogCharAttributes FDefault;
 };
+
+// UTF-8 text as the writers read it, as UTF-16.
+inline QString Utf16Text(const std::string& Text)
+{
+    const std::u16string units = Utf8ToUtf16(Text);
+    return QString::fromUtf16(units.data(), qsizetype(units.size()));
+}
+
+// A paragraph's text as the writers read it: each run on its own, so a sequence split
+// between two runs is two bad sequences, never one character.
+inline QString Utf16Text(const TLogParagraph& Paragraph)
+{
+    QString text;
+    for (const TLogRun& run : Paragraph.Runs)
+        text += Utf16Text(run.Text);
+    return text;
+}
 
 // A control character other than tab and the line ends (C0, DEL, C1): a report writes it
 // as U+FFFD or leaves it out, never raw.

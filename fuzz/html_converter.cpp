@@ -2,8 +2,8 @@
 // starts a reference, no stray control character) and its body text reads back as the
 // log's text.
 #include "FuzzLog.h"
-#include "QtSupport.h"
-#include "controls/RichEditToHtml.h"
+#include "report/RichEditToHtml.h"
+#include "report/Windows1252.h"
 
 #include <QHash>
 #include <vector>
@@ -123,7 +123,7 @@ QString Expected(const TLogSource& Log)
     for (int p = 0; p < Log.ParagraphCount(); ++p) {
         if (p > 0)
             out += QLatin1Char('\n');
-        for (QChar c : Log.Paragraph(p).Text())
+        for (QChar c : Utf16Text(Log.Paragraph(p)))
             out += (c == QChar(0x0A) || c == QChar(0x0B) || c == QChar(0x0D) || c == QChar::LineSeparator)
                        ? QChar(0x0A)
                        : c;
@@ -185,15 +185,14 @@ bool SameText(const QString& Read, const QString& Expected)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    FuzzApplication(); // system colours resolve through the application's palette
     TFuzzInput in(Data, Size);
     const TFuzzLog log(in);
     TRichEditToHtml converter;
-    QStringList items;
+    std::vector<std::string> items;
     converter.ConvertToHtmlStrings(log, items);
     // The file as written: 8-bit Windows-1252, references for everything else.
     QString html, text, why;
-    if (!Decode1252(TRichEditToHtml::DocumentBytes(items), html)) {
+    if (!Decode1252(QByteArray::fromStdString(TRichEditToHtml::DocumentBytes(items)), html)) {
         std::fprintf(stderr, "a byte outside Windows-1252\n");
         FUZZ_CHECK(false);
     }
@@ -203,9 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     // The text of the items between the header and the footer (their indentation is
     // layout, not text).
-    const QStringList body = items.mid(1, items.size() - 1 - converter.Footer().size());
+    const std::vector<std::string> body(items.begin() + 1, items.end() - std::ptrdiff_t(converter.Footer().size()));
     QString bodyHtml;
-    FUZZ_CHECK(Decode1252(TRichEditToHtml::DocumentBytes(body), bodyHtml));
+    FUZZ_CHECK(Decode1252(QByteArray::fromStdString(TRichEditToHtml::DocumentBytes(body)), bodyHtml));
     text.clear();
     FUZZ_CHECK(ReadBack(bodyHtml, text, why, true));
     if (!SameText(text, Expected(log))) {

@@ -1,7 +1,7 @@
 // The version reader on arbitrary ELF-like files: a record it finds is a stretch of the
 // file's own bytes, and what it answers is consistent with its raw queries.
 #include "FuzzSupport.h"
-#include "controls/VersionInfo.h"
+#include "version/VersionRecord.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -25,29 +25,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     file->write(bytes);
     file->flush();
 
-    const QByteArray record = TVersionInfo::ReadRecordSection(file->fileName());
+    const std::string name = file->fileName().toStdString();
+    const QByteArray record = QByteArray::fromStdString(TVersionInfo::ReadRecordSection(name));
     FUZZ_CHECK(record.isEmpty() || bytes.contains(record));
 
-    const TVersionInfo info(file->fileName());
+    const TVersionInfo info(name);
     if (!info.Valid()) {
-        FUZZ_CHECK(info.FileVersion().isEmpty() && info.FileVersionNumber() == 0 && info.Translation().isEmpty());
+        FUZZ_CHECK(info.FileVersion().empty() && info.FileVersionNumber() == 0 && info.Translation().empty());
         return 0;
     }
     FUZZ_CHECK(!record.isEmpty());
     // The fixed part and its text agree; a named FileVersion string takes precedence.
     const quint64 number = info.FileVersionNumber();
-    QString named;
-    const QString translation = info.Translation();
-    FUZZ_CHECK(translation.isEmpty() || translation.size() == 8);
-    if (!translation.isEmpty())
-        info.QueryValue(QStringLiteral("\\StringFileInfo\\") + translation + QStringLiteral("\\FileVersion"), named);
-    if (named.isEmpty() && number != 0)
-        FUZZ_CHECK(info.FileVersion() == QStringLiteral("%1.%2.%3.%4")
+    std::string named;
+    const std::string translation = info.Translation();
+    FUZZ_CHECK(translation.empty() || translation.size() == 8);
+    if (!translation.empty())
+        info.QueryValue("\\StringFileInfo\\" + translation + "\\FileVersion", named);
+    if (named.empty() && number != 0)
+        FUZZ_CHECK(QString::fromStdString(info.FileVersion()) == QStringLiteral("%1.%2.%3.%4")
                                              .arg(number >> 48)
                                              .arg((number >> 32) & 0xFFFF)
                                              .arg((number >> 16) & 0xFFFF)
                                              .arg(number & 0xFFFF));
-    if (!named.isEmpty())
+    if (!named.empty())
         FUZZ_CHECK(info.FileVersion() == named);
     FUZZ_CHECK(info.VersionNumber() == quint32(number >> 32));
     return 0;

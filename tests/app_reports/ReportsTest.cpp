@@ -3,8 +3,8 @@
 #include "RtfReader.h"
 #include "app/Main.h"
 #include "controls/LogPane.h"
-#include "controls/LogSource.h"
-#include "controls/ReportFile.h"
+#include "controls/LogDocumentSource.h"
+#include "report/ReportFile.h"
 #include "ui_Main.h"
 
 #include <QDateTime>
@@ -85,9 +85,9 @@ std::string Snapshot(TForm1& Form)
     for (int i = 0; i < log.ParagraphCount(); ++i) {
         const TLogParagraph p = log.Paragraph(i);
         for (const TLogRun& r : p.Runs)
-            out += r.Text.toStdString() + "/" + std::to_string(r.Attributes.Color) + "/" +
+            out += r.Text + "/" + std::to_string(r.Attributes.Color) + "/" +
                    std::to_string(r.Attributes.Style) + ";";
-        for (qreal t : p.TabStopsPt)
+        for (double t : p.TabStopsPt)
             out += " tab " + std::to_string(t);
         out += "\n";
     }

@@ -1,7 +1,7 @@
 // The log as the reports read it: a header line inserted as line 0 and deleted again
 // leaves every line with its text, colours and tab stops.
 #include "controls/LogPane.h"
-#include "controls/LogSource.h"
+#include "controls/LogDocumentSource.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ std::string Snapshot(const TLogSource& Log)
         const TLogParagraph p = Log.Paragraph(i);
         out += "[";
         for (const TLogRun& r : p.Runs)
-            out += r.Text.toStdString() + "|" + std::to_string(r.Attributes.Color) + "|" +
-                   std::to_string(r.Attributes.Style) + "|" + r.Attributes.FaceName.toStdString() + "|" +
+            out += r.Text + "|" + std::to_string(r.Attributes.Color) + "|" + std::to_string(r.Attributes.Style) + "|" +
+                   r.Attributes.FaceName + "|" +
                    std::to_string(r.Attributes.Points) + ";";
         out += " tabs";
-        for (qreal t : p.TabStopsPt)
+        for (double t : p.TabStopsPt)
             out += " " + std::to_string(int(t));
         out += "]\n";
     }
@@ -59,35 +59,23 @@ TEST(LogReadBack, HeaderInsertedAndDeletedLeavesTheLogAsItWas)
         const std::string before = Snapshot(source);
         const int lines = pane.LineCount();
         QStringList texts;
-        QList<QList<qreal>> tabs;
+        std::vector<std::vector<double>> tabs;
         for (int i = 0; i < lines; ++i) {
             texts << pane.LineText(i);
-            tabs << source.Paragraph(i).TabStopsPt;
+            tabs.push_back(source.Paragraph(i).TabStopsPt);
         }
 
         pane.InsertLine(QStringLiteral("*******  Saved ON x"));
         ASSERT_EQ(pane.LineCount(), lines + 1);
         EXPECT_EQ(pane.LineText(0), QStringLiteral("*******  Saved ON x"));
-        EXPECT_TRUE(source.Paragraph(0).TabStopsPt.isEmpty());
+        EXPECT_TRUE(source.Paragraph(0).TabStopsPt.empty());
         for (int i = 0; i < lines; ++i) {
             EXPECT_EQ(pane.LineText(i + 1), texts[i]);
-            EXPECT_EQ(source.Paragraph(i + 1).TabStopsPt, tabs[i]);
+            EXPECT_EQ(source.Paragraph(i + 1).TabStopsPt, tabs[size_t(i)]);
         }
 
         pane.DeleteLine0();
         EXPECT_EQ(Snapshot(source), before);
         EXPECT_EQ(pane.LineCount(), lines);
     }
-}
-
-TEST(LogReadBack, LinesFromAListReadLikeThePane)
-{
-    TLineListLogSource list({{QStringLiteral("plain"), false}, {QStringLiteral("red"), true}, {QString(), false}});
-    ASSERT_EQ(list.LineCount(), 3);
-    EXPECT_EQ(list.LineText(1), QStringLiteral("red"));
-    EXPECT_EQ(list.Paragraph(1).Runs.at(0).Attributes.Color, ColorValueFromRgb(255, 0, 0));
-    EXPECT_EQ(list.Paragraph(1).Runs.at(0).Attributes.Style, LogBold);
-    EXPECT_EQ(list.Paragraph(0).Runs.at(0).Attributes, TLineListLogSource::LogPaneDefaults());
-    EXPECT_TRUE(list.Paragraph(2).Runs.isEmpty());
-    EXPECT_EQ(TLineListLogSource({}).LineCount(), 0);
 }

@@ -1,9 +1,9 @@
 // The RTF report: read back with a strict reader of our own and with a real RTF reader.
 #include "RtfReader.h"
-#include "TestLog.h"
+#include "controls/LogDocumentSource.h"
 #include "controls/LogPane.h"
-#include "controls/ReportFile.h"
-#include "controls/RtfWriter.h"
+#include "report/RtfWriter.h"
+#include "report/TestLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +50,11 @@ QString Unrtf()
 TEST(RtfWriter, PortScanLogReadsBackWithTextFontColoursAndTabs)
 {
     const auto pane = PortScanLog();
-    const QByteArray rtf = TRtfWriter::Write(TTextDocumentLogSource(pane.get()));
+    const std::string rtf = TRtfWriter::Write(TTextDocumentLogSource(pane.get()));
 
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(ReadRtf(rtf, doc, error)) << error.toStdString() << "\n" << rtf.toStdString();
+    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(rtf), doc, error)) << error.toStdString() << "\n" << rtf;
     ASSERT_EQ(doc.Paragraphs.size(), pane->LineCount());
     for (int i = 0; i < pane->LineCount(); ++i) {
         const TRtfParagraph& p = doc.Paragraphs[i];
@@ -82,16 +82,16 @@ TEST(RtfWriter, PortScanLogReadsBackWithTextFontColoursAndTabs)
 TEST(RtfWriter, StylesAlignmentAndTheFinalLine)
 {
     TTestLog log;
-    log.Default = Attr(clWindowText, 0, 12, QStringLiteral("Arial"));
-    log.Add({{QStringLiteral("i"), Attr(ColorValueFromRgb(0, 128, 0), LogItalic)},
-             {QStringLiteral("u"), Attr(clWindowText, LogUnderline | LogStrikeOut, 9, QStringLiteral("Tahoma"))}},
+    log.Default = Attr(clWindowText, 0, 12, "Arial");
+    log.Add({{"i", Attr(ColorValueFromRgb(0, 128, 0), LogItalic)},
+             {"u", Attr(clWindowText, LogUnderline | LogStrikeOut, 9, "Tahoma")}},
             LogAlignCenter);
-    log.Add({{QStringLiteral("r"), Attr(clWindowText, 0, 0)}}, LogAlignRight);
-    log.Paragraphs.removeLast(); // the last line has no line break, as after SetLogText
+    log.Add({{"r", Attr(clWindowText, 0, 0)}}, LogAlignRight);
+    log.Paragraphs.pop_back(); // the last line has no line break, as after SetLogText
 
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(ReadRtf(TRtfWriter::Write(log), doc, error)) << error.toStdString();
+    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(log)), doc, error)) << error.toStdString();
     ASSERT_EQ(doc.Paragraphs.size(), 2);
     EXPECT_EQ(doc.Fonts.value(0), QStringLiteral("Arial")); // the pane's font comes first
     const TRtfParagraph& first = doc.Paragraphs[0];
@@ -113,7 +113,8 @@ TEST(RtfWriter, EmptyLogIsAValidEmptyDocument)
     TLogPane pane;
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(ReadRtf(TRtfWriter::Write(TTextDocumentLogSource(&pane)), doc, error)) << error.toStdString();
+    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(TTextDocumentLogSource(&pane))), doc, error))
+        << error.toStdString();
     EXPECT_TRUE(doc.Paragraphs.isEmpty());
 }
 
@@ -124,8 +125,8 @@ TEST(RtfWriter, RealReaderShowsRedLinesRed)
     const auto pane = PortScanLog();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scan.rtf"));
-    QString error;
-    ASSERT_TRUE(TRtfWriter::SaveToFile(TTextDocumentLogSource(pane.get()), path, &error)) << error.toStdString();
+    std::string error;
+    ASSERT_TRUE(TRtfWriter::SaveToFile(TTextDocumentLogSource(pane.get()), path.toStdString(), &error)) << error;
 
     QProcess p;
     p.start(unrtf, {QStringLiteral("--html"), path});
@@ -159,42 +160,20 @@ TEST(RtfWriter, RealReaderShowsRedLinesRed)
 TEST(RtfWriter, ControlCharactersAreWrittenAsReplacementCharacters)
 {
     TTestLog log;
-    QString line = QStringLiteral("a");
-    line += QChar(0);
-    line += QStringLiteral("b\tc");
-    for (char16_t c : {0x01, 0x1B, 0x1F, 0x7F, 0x85})
-        line += QChar(c);
+    std::string line = "a";
+    line += '\0';
+    line += "b\tc";
+    for (char c : {0x01, 0x1B, 0x1F, 0x7F})
+        line += c;
+    line += "\xC2\x85"; // U+0085
     log.Line(line);
-    const QByteArray rtf = TRtfWriter::Write(log);
+    const std::string rtf = TRtfWriter::Write(log);
     for (char b : rtf)
         ASSERT_TRUE((b >= 0x20 && b < 0x7F) || b == '\r' || b == '\n') << int(static_cast<unsigned char>(b));
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(ReadRtf(rtf, doc, error)) << error.toStdString();
+    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(rtf), doc, error)) << error.toStdString();
     ASSERT_EQ(doc.Paragraphs.size(), 1);
     const QString r(QChar(0xFFFD));
     EXPECT_EQ(doc.Paragraphs[0].Text(), QStringLiteral("a") + r + QStringLiteral("b\tc") + r + r + r + r + r);
-}
-
-TEST(ReportFile, ReplacesWholeAndFailsCleanly)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.rtf"));
-    ASSERT_TRUE(SaveReportFile(path, QByteArray(10000, 'x')));
-    ASSERT_TRUE(SaveReportFile(path, "short"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("short"));
-    f.close();
-
-    // A folder that is a directory in name only, and a name that is a folder.
-    const QString blocker = dir.filePath(QStringLiteral("plain"));
-    ASSERT_TRUE(SaveReportFile(blocker, "x"));
-    QString error;
-    EXPECT_FALSE(SaveReportFile(blocker + QStringLiteral("/r.rtf"), "x", &error));
-    EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1/r.rtf\". Not a directory").arg(blocker));
-    EXPECT_FALSE(SaveReportFile(dir.path(), "x", &error));
-    EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir.path()));
-    // Nothing but the two files is left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }

@@ -1,12 +1,14 @@
-#include "controls/RichEditToHtml.h"
+#include "report/RichEditToHtml.h"
 
-#include "controls/ReportFile.h"
+#include "report/ReportFile.h"
+#include "report/Utf8.h"
+#include "report/Windows1252.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <iterator>
 
 int MulDiv(int A, int B, int C)
 {
@@ -23,81 +25,33 @@ int MulDiv(int A, int B, int C)
     return static_cast<int>(r);
 }
 
-namespace {
-struct TSysColour {
-    QPalette::ColorGroup Group;
-    QPalette::ColorRole Role;
-    QRgb Classic; // the classic desktop's value, used without a GUI application
-};
-
-// System colour indices 0..30 and where the desktop's palette keeps each.
-const TSysColour SysColours[] = {
-    {QPalette::Active, QPalette::Button, qRgb(0xC8, 0xC8, 0xC8)},            // scroll bar
-    {QPalette::Active, QPalette::Window, qRgb(0x00, 0x00, 0x00)},            // desktop
-    {QPalette::Active, QPalette::Highlight, qRgb(0x99, 0xB4, 0xD1)},         // active caption
-    {QPalette::Inactive, QPalette::Window, qRgb(0xBF, 0xCD, 0xDB)},          // inactive caption
-    {QPalette::Active, QPalette::Window, qRgb(0xF0, 0xF0, 0xF0)},            // menu
-    {QPalette::Active, QPalette::Base, qRgb(0xFF, 0xFF, 0xFF)},              // window
-    {QPalette::Active, QPalette::Shadow, qRgb(0x64, 0x64, 0x64)},            // window frame
-    {QPalette::Active, QPalette::WindowText, qRgb(0x00, 0x00, 0x00)},        // menu text
-    {QPalette::Active, QPalette::Text, qRgb(0x00, 0x00, 0x00)},              // window text
-    {QPalette::Active, QPalette::HighlightedText, qRgb(0x00, 0x00, 0x00)},   // caption text
-    {QPalette::Active, QPalette::Window, qRgb(0xB4, 0xB4, 0xB4)},            // active border
-    {QPalette::Inactive, QPalette::Window, qRgb(0xF4, 0xF7, 0xFC)},          // inactive border
-    {QPalette::Active, QPalette::Dark, qRgb(0xAB, 0xAB, 0xAB)},              // application workspace
-    {QPalette::Active, QPalette::Highlight, qRgb(0x00, 0x78, 0xD7)},         // highlight
-    {QPalette::Active, QPalette::HighlightedText, qRgb(0xFF, 0xFF, 0xFF)},   // highlight text
-    {QPalette::Active, QPalette::Button, qRgb(0xF0, 0xF0, 0xF0)},            // button face
-    {QPalette::Active, QPalette::Dark, qRgb(0xA0, 0xA0, 0xA0)},              // button shadow
-    {QPalette::Disabled, QPalette::Text, qRgb(0x6D, 0x6D, 0x6D)},            // grey text
-    {QPalette::Active, QPalette::ButtonText, qRgb(0x00, 0x00, 0x00)},        // button text
-    {QPalette::Inactive, QPalette::WindowText, qRgb(0x00, 0x00, 0x00)},      // inactive caption text
-    {QPalette::Active, QPalette::Light, qRgb(0xFF, 0xFF, 0xFF)},             // button highlight
-    {QPalette::Active, QPalette::Shadow, qRgb(0x69, 0x69, 0x69)},            // 3-D dark shadow
-    {QPalette::Active, QPalette::Midlight, qRgb(0xE3, 0xE3, 0xE3)},          // 3-D light
-    {QPalette::Active, QPalette::ToolTipText, qRgb(0x00, 0x00, 0x00)},       // info text
-    {QPalette::Active, QPalette::ToolTipBase, qRgb(0xFF, 0xFF, 0xE1)},       // info background
-    {QPalette::Active, QPalette::NoRole, qRgb(0x00, 0x00, 0x00)},            // unused index
-    {QPalette::Active, QPalette::Link, qRgb(0x00, 0x66, 0xCC)},              // hot-tracked item
-    {QPalette::Active, QPalette::Highlight, qRgb(0xB9, 0xD1, 0xEA)},         // active caption gradient
-    {QPalette::Inactive, QPalette::Window, qRgb(0xD7, 0xE4, 0xF2)},          // inactive caption gradient
-    {QPalette::Active, QPalette::Highlight, qRgb(0x33, 0x99, 0xFF)},         // menu highlight
-    {QPalette::Active, QPalette::Window, qRgb(0xF0, 0xF0, 0xF0)},            // menu bar
-};
-} // namespace
-
-QRgb ColorValueToRgb(TColorValue Value)
+TRgb ColorValueToRgb(TColorValue Value, const TSystemColours& System)
 {
     if (Value & 0x80000000u) {
         const unsigned index = Value & 0xFFu;
-        if (index >= std::size(SysColours))
-            return qRgb(0, 0, 0); // as the system answers an unknown index
-        const TSysColour& s = SysColours[index];
-        if (s.Role != QPalette::NoRole && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            return QGuiApplication::palette().color(s.Group, s.Role).rgb();
-        return s.Classic;
+        if (index > 30)
+            return MakeRgb(0, 0, 0); // as the system answers an unknown index
+        return System ? System(index) : ClassicSystemColour(index);
     }
-    return qRgb(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
+    return MakeRgb(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
 }
 
-TRGBToHTML::TRGBToHTML(QObject* AOwner) : QObject(AOwner) { SetRGBColor(0); }
+TRGBToHTML::TRGBToHTML(TSystemColours System) : FSystem(std::move(System)) { SetRGBColor(0); }
 
 void TRGBToHTML::SetRGBColor(TColorValue Value)
 {
     FRGBColor = Value;
-    const QRgb rgb = ColorValueToRgb(Value);
-    FHTMLColor = QStringLiteral("%1%2%3")
-                     .arg(qRed(rgb), 2, 16, QLatin1Char('0'))
-                     .arg(qGreen(rgb), 2, 16, QLatin1Char('0'))
-                     .arg(qBlue(rgb), 2, 16, QLatin1Char('0'))
-                     .toUpper();
+    const TRgb rgb = ColorValueToRgb(Value, FSystem);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", RgbRed(rgb), RgbGreen(rgb), RgbBlue(rgb));
+    FHTMLColor = hex;
 }
 
 TFontInfo::TFontInfo(int PixelsPerInch) : FPixelsPerInch(PixelsPerInch) {}
 
 void TFontInfo::Assign(const TLogCharAttributes& Attributes, int ScreenPixelsPerInch)
 {
-    FFontData.Name = Attributes.FaceName.left(31);
+    FFontData.Name = Utf8LeftUtf16(Attributes.FaceName, 31);
     FFontData.Height = MulDiv(Attributes.Points, ScreenPixelsPerInch, 72);
     FFontData.Pitch = Attributes.Pitch;
     FFontData.Style = Attributes.Style;
@@ -121,50 +75,6 @@ bool TFontInfo::IsDifferent(const TFontInfo& Other) const
 {
     return FColor != Other.FColor || FFontData.Style != Other.FFontData.Style ||
            FFontData.Name != Other.FFontData.Name || Size() != Other.Size() || FLink != Other.FLink;
-}
-
-namespace {
-// Windows-1252 bytes 0x80..0x9F; 0 where the code page leaves the byte undefined.
-const char16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-} // namespace
-
-int Windows1252Byte(char32_t Ch)
-{
-    if (Ch < 0x80 || (Ch >= 0xA0 && Ch <= 0xFF))
-        return int(Ch);
-    for (int i = 0; i < 32; ++i)
-        if (Cp1252High[i] != 0 && Cp1252High[i] == Ch)
-            return 0x80 + i;
-    return -1;
-}
-
-QByteArray EncodeWindows1252WithReferences(const QString& Text)
-{
-    QByteArray out;
-    out.reserve(Text.size());
-    const qsizetype n = Text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t cp = Text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < n && Text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
-            ++i;
-        } else if (QChar::isSurrogate(cp)) {
-            cp = 0xFFFD; // a broken pair stands for nothing
-        }
-        if ((cp >= 0x20 && cp < 0x7F) || cp == '\t' || cp == '\r' || cp == '\n') {
-            out.append(char(cp));
-        } else if (cp < 0xA0) {
-            // NUL and the other control characters: a reference to one would be read as
-            // nothing, as a Windows-1252 letter (128 to 159) or not at all.
-            out.append("&#65533;");
-        } else {
-            out.append("&#" + QByteArray::number(uint(cp)) + ';');
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -224,6 +134,12 @@ bool IsWordByte(unsigned B)
 {
     return (B >= 0x30 && B <= 0x39) || (B >= 0x41 && B <= 0x5A) || B == 0x5F || (B >= 0x61 && B <= 0x7A);
 }
+
+void ReplaceAll(std::string& Text, const std::string& What, const std::string& With)
+{
+    for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + With.size()))
+        Text.replace(at, What.size(), With);
+}
 } // namespace
 
 const THtmlEntity* HtmlEntityTable(int* Count)
@@ -233,40 +149,56 @@ const THtmlEntity* HtmlEntityTable(int* Count)
     return EntityTable;
 }
 
-QString HtmlEscapeChar(QChar Ch)
+std::string HtmlEscapeChar(char32_t Ch)
 {
-    const char16_t u = Ch.unicode();
+    std::string self;
+    AppendUtf8(self, Ch);
     // Only the low byte is looked at, so a few table characters pass unchanged.
-    if (u < 0x20AC && IsWordByte(u & 0xFFu))
-        return QString(Ch);
+    if (Ch < 0x20AC && IsWordByte(Ch & 0xFFu))
+        return self;
     const auto* end = std::end(EntityTable);
     const auto* it =
-        std::lower_bound(std::begin(EntityTable), end, u, [](const THtmlEntity& e, char16_t c) { return e.Code < c; });
-    if (it != end && it->Code == u)
-        return QString::fromLatin1(it->Text);
-    return QString(Ch);
+        std::lower_bound(std::begin(EntityTable), end, Ch, [](const THtmlEntity& e, char32_t c) { return e.Code < c; });
+    if (it != end && it->Code == Ch)
+        return it->Text;
+    return self;
 }
 
-TRichEditToHtml::TRichEditToHtml(QObject* AOwner)
-    : QObject(AOwner), FCToH(new TRGBToHTML(this)),
-      FHeader{QStringLiteral("<HTML>"), QStringLiteral("  <HEAD>"), QStringLiteral("    <TITLE><#TITLE></TITLE>"),
-              QStringLiteral("  </HEAD>"), QStringLiteral("  <BODY>")}
+std::string HtmlFaceName(const std::string& Name)
 {
-    FFooter = {QStringLiteral("  </BODY>"), QStringLiteral("</HTML>")};
+    std::string out;
+    for (const char32_t cp : Utf8ToCodePoints(Name)) {
+        const bool plain = (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
+                           cp == ' ' || cp == '-' || cp == '_' || cp >= 0xA0;
+        if (plain) {
+            out += HtmlEscapeChar(cp);
+        } else {
+            // A CSS escape: quotes, ";", "<", "&" and the like never reach the attribute.
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\%X ", unsigned(cp));
+            out += hex;
+        }
+    }
+    return out;
 }
 
-QString TRichEditToHtml::OpenSection(const TFontInfo& F)
+TRichEditToHtml::TRichEditToHtml()
+    : FFooter{"  </BODY>", "</HTML>"}, FHeader{"<HTML>", "  <HEAD>", "    <TITLE><#TITLE></TITLE>", "  </HEAD>", "  <BODY>"}
 {
-    FEndSection = QStringLiteral("</SPAN>");
-    FCToH->SetRGBColor(F.FColor);
+}
+
+std::string TRichEditToHtml::OpenSection(const TFontInfo& F)
+{
+    FEndSection = "</SPAN>";
+    FCToH.SetRGBColor(F.FColor);
     int size = std::abs(F.Size());
     if (size == 0)
         size = 8;
-    QString opening = QStringLiteral("<SPAN style=\"color: #%1; font-size: %2pt; font-family: %3;\">")
-                          .arg(FCToH->HTMLColor(), QString::number(size), F.FFontData.Name);
-    const quint8 style = F.FFontData.Style;
+    std::string opening = "<SPAN style=\"color: #" + FCToH.HTMLColor() + "; font-size: " + std::to_string(size) +
+                          "pt; font-family: " + HtmlFaceName(F.FFontData.Name) + ";\">";
+    const std::uint8_t style = F.FFontData.Style;
     const struct {
-        quint8 Bit;
+        std::uint8_t Bit;
         const char* Open;
         const char* Close;
     } tags[] = {{LogBold, "<B>", "</B>"},
@@ -275,44 +207,45 @@ QString TRichEditToHtml::OpenSection(const TFontInfo& F)
                 {LogUnderline, "<U>", "</U>"}};
     for (const auto& t : tags) {
         if (style & t.Bit) {
-            FEndSection = QLatin1String(t.Close) + FEndSection;
-            opening += QLatin1String(t.Open);
+            FEndSection = t.Close + FEndSection;
+            opening += t.Open;
         }
     }
     return opening;
 }
 
-QString TRichEditToHtml::OpenParagraph(int Alignment, int Numbering)
+std::string TRichEditToHtml::OpenParagraph(int Alignment, int Numbering)
 {
-    QString style;
+    std::string style;
     switch (Alignment) {
     case LogAlignRight:
-        style = QStringLiteral("STYLE=\"text-align: right;\"");
+        style = "STYLE=\"text-align: right;\"";
         break;
     case LogAlignCenter:
-        style = QStringLiteral("STYLE=\"text-align: center;\"");
+        style = "STYLE=\"text-align: center;\"";
         break;
     case LogAlignJustify: // the log never writes justified text; a browser renders it as such
-        style = QStringLiteral("STYLE=\"text-align: justify;\"");
+        style = "STYLE=\"text-align: justify;\"";
         break;
     default:
-        style = QStringLiteral("STYLE=\"text-align: left;\"");
+        style = "STYLE=\"text-align: left;\"";
         break;
     }
     const bool bullet = Numbering == 1;
-    FEndPara = bullet ? QStringLiteral("</LI>") : QStringLiteral("</P>");
-    return (bullet ? QStringLiteral("<LI ") : QStringLiteral("<P ")) + style + QLatin1Char('>');
+    FEndPara = bullet ? "</LI>" : "</P>";
+    return (bullet ? "<LI " : "<P ") + style + '>';
 }
 
-void TRichEditToHtml::ConvertToHtmlStrings(const TLogSource& Value, QStringList& Strings)
+void TRichEditToHtml::ConvertToHtmlStrings(const TLogSource& Value, std::vector<std::string>& Strings)
 {
     Strings.clear();
-    if (!FHeader.isEmpty()) {
-        QString header;
-        for (const QString& line : FHeader)
-            header += line + QStringLiteral("\r\n");
-        header.replace(QStringLiteral("<#TITLE>"), FTitle);
-        Strings.append(header);
+    FCToH.SetSystemColours([&Value](unsigned Index) { return Value.SystemColour(Index); });
+    if (!FHeader.empty()) {
+        std::string header;
+        for (const std::string& line : FHeader)
+            header += line + "\r\n";
+        ReplaceAll(header, "<#TITLE>", FTitle);
+        Strings.push_back(header);
     }
 
     const int screenPpi = Value.ScreenPixelsPerInch();
@@ -324,14 +257,14 @@ void TRichEditToHtml::ConvertToHtmlStrings(const TLogSource& Value, QStringList&
         int Numbering;
     };
     TKey lastKey{LogAlignLeft, 0};
-    Strings.append(OpenParagraph(LogAlignLeft, 0));
+    Strings.push_back(OpenParagraph(LogAlignLeft, 0));
     D.Assign(Value.DefaultAttributes(), screenPpi);
-    Strings.append(OpenSection(D));
+    Strings.push_back(OpenSection(D));
     C.Assign(D);
 
     // The whole text with paragraph ends as CR, and for every character the index of
     // its attributes and of its paragraph.
-    QString T;
+    std::u32string T;
     std::vector<int> attrOf;
     std::vector<int> paraOf;
     std::vector<TLogCharAttributes> attrs;
@@ -347,27 +280,27 @@ void TRichEditToHtml::ConvertToHtmlStrings(const TLogSource& Value, QStringList&
         keys.push_back({para.Alignment, para.Numbering});
         for (const TLogRun& run : para.Runs) {
             const int a = intern(run.Attributes);
-            for (QChar ch : run.Text) {
+            for (const char32_t ch : Utf8ToCodePoints(run.Text)) {
                 // A line break inside a paragraph reads as VT.
-                T += ch == QChar::LineSeparator ? QChar(0x0B) : ch;
+                T += ch == 0x2028 ? char32_t(0x0B) : ch;
                 attrOf.push_back(a);
                 paraOf.push_back(p);
             }
         }
         if (p + 1 < paragraphs) {
-            T += QChar(0x0D);
+            T += char32_t(0x0D);
             attrOf.push_back(intern(para.EndAttributes));
             paraOf.push_back(p);
         }
     }
 
-    auto isLineEnd = [](QChar ch) { return ch == QChar(0x0D) || ch == QChar(0x0A) || ch == QChar(0x0B); };
-    const qsizetype N = T.size();
-    QString builder;
-    qsizetype c = 1;
+    auto isLineEnd = [](char32_t ch) { return ch == 0x0D || ch == 0x0A || ch == 0x0B; };
+    const size_t N = T.size();
+    std::string builder;
+    size_t c = 1;
     while (c <= N) {
-        W.Assign(attrs[attrOf[c - 1]], screenPpi);
-        const TKey K = keys[paraOf[c - 1]];
+        W.Assign(attrs[size_t(attrOf[c - 1])], screenPpi);
+        const TKey K = keys[size_t(paraOf[c - 1])];
         builder.clear();
         if (K.Alignment != lastKey.Alignment || K.Numbering != lastKey.Numbering || K.Numbering == 1) {
             builder += FEndSection;
@@ -377,47 +310,48 @@ void TRichEditToHtml::ConvertToHtmlStrings(const TLogSource& Value, QStringList&
             builder += OpenParagraph(K.Alignment, K.Numbering);
             builder += OpenSection(W);
         }
-        qsizetype i = c;
-        QChar previous;
+        size_t i = c;
+        char32_t previous = 0;
         bool havePrevious = false;
         while (i <= N && !isLineEnd(T[i - 1])) {
-            W.Assign(attrs[attrOf[i - 1]], screenPpi);
+            W.Assign(attrs[size_t(attrOf[i - 1])], screenPpi);
             if (W.IsDifferent(C)) {
                 builder += FEndSection;
                 C.Assign(W);
                 builder += OpenSection(W);
                 continue; // the same character again, now in the new span
             }
-            const QChar ch = T[i - 1];
-            if (ch == QLatin1Char(' ') && havePrevious && previous == QLatin1Char(' '))
-                builder += QStringLiteral("&nbsp;");
+            const char32_t ch = T[i - 1];
+            if (ch == ' ' && havePrevious && previous == ' ')
+                builder += "&nbsp;";
             else
                 builder += HtmlEscapeChar(ch);
             previous = ch;
             havePrevious = true;
             ++i;
         }
-        Strings.append(c > 1 ? QStringLiteral("<BR>") + builder : builder);
+        Strings.push_back(c > 1 ? "<BR>" + builder : builder);
         c = i + 1;
     }
-    Strings.append(FEndSection);
-    Strings.append(FEndPara);
-    Strings.append(QString());
-    for (const QString& line : FFooter)
-        Strings.append(line);
+    Strings.push_back(FEndSection);
+    Strings.push_back(FEndPara);
+    Strings.emplace_back();
+    for (const std::string& line : FFooter)
+        Strings.push_back(line);
+    FCToH.SetSystemColours({}); // Value is only borrowed for this call
 }
 
-QByteArray TRichEditToHtml::DocumentBytes(const QStringList& Strings)
+std::string TRichEditToHtml::DocumentBytes(const std::vector<std::string>& Strings)
 {
-    QString text;
-    for (const QString& item : Strings)
-        text += item + QStringLiteral("\r\n");
+    std::string text;
+    for (const std::string& item : Strings)
+        text += item + "\r\n";
     return EncodeWindows1252WithReferences(text);
 }
 
-bool TRichEditToHtml::ConvertToHtml(const TLogSource& Value, const QString& FileName, QString* Error)
+bool TRichEditToHtml::ConvertToHtml(const TLogSource& Value, const std::string& FileName, std::string* Error)
 {
-    QStringList lines;
+    std::vector<std::string> lines;
     ConvertToHtmlStrings(Value, lines);
     return SaveReportFile(FileName, DocumentBytes(lines), Error);
 }

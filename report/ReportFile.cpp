@@ -1,18 +1,19 @@
-#include "controls/ReportFile.h"
+#include "report/ReportFile.h"
 
-#include "controls/Maker.h"
+#include "report/Maker.h"
 
-#include <QFile>
-#include <QLocale>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iomanip>
+#include <mutex>
 #include <poll.h>
 #include <pthread.h>
-#include <cstdlib>
+#include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,28 +21,33 @@
 #include <sys/vfs.h>
 #endif
 
-QString ReportDateTimeText(const QDateTime& When)
+std::string LocalDateTimeText(std::time_t When)
 {
-    const QLocale locale = QLocale::system();
-    const QDateTime local = When.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(local.time(), QLocale::LongFormat);
+    std::tm local{};
+    ::localtime_r(&When, &local);
+    std::ostringstream out;
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+        // a locale the environment names but the system lacks: the classic one
+    }
+    out << std::put_time(&local, "%x %X");
+    return out.str();
 }
 
-QString ReportHeaderLine(const char* Lead, const QDateTime& When)
+std::string ReportHeaderLine(const char* Lead, const std::string& DateTimeText)
 {
-    return QString::fromLatin1(Lead) + ReportDateTimeText(When) + QStringLiteral("  By ") +
-           QStringLiteral(QUILLO_MAKER_WEB_ADDRESS);
+    return std::string(Lead) + DateTimeText + "  By " + QUILLO_MAKER_WEB_ADDRESS;
 }
 
-QString CannotCreateFileMessage(const QString& FileName, const QString& Reason)
+std::string CannotCreateFileMessage(const std::string& FileName, const std::string& Reason)
 {
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, Reason);
+    return "Cannot create file \"" + FileName + "\". " + Reason;
 }
 
 namespace {
 
-QString SystemReason(int Errno) { return QString::fromLocal8Bit(std::strerror(Errno)); }
+std::string SystemReason(int Errno) { return std::strerror(Errno); }
 
 std::string FolderOf(const std::string& Path)
 {
@@ -144,15 +150,15 @@ TTarget ResolveTarget(const std::string& Name)
 
 // Writes all of Bytes to Fd; 0 or the errno of the write that failed. A reader that has
 // gone away gives EPIPE, never a SIGPIPE that would end the process.
-int WriteAll(int Fd, const QByteArray& Bytes)
+int WriteAll(int Fd, const std::string& Bytes)
 {
     sigset_t pipeSignal, previous;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     int result = 0;
-    const char* p = Bytes.constData();
-    qsizetype left = Bytes.size();
+    const char* p = Bytes.data();
+    size_t left = Bytes.size();
     while (left > 0) { // every round writes something or ends
         const ssize_t n = ::write(Fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
@@ -167,7 +173,7 @@ int WriteAll(int Fd, const QByteArray& Bytes)
             break;
         }
         p += n;
-        left -= n;
+        left -= size_t(n);
     }
     if (result == EPIPE && !sigismember(&previous, SIGPIPE)) {
         const timespec now{};
@@ -183,7 +189,7 @@ int CloseChecked(int Fd)
 }
 
 // A device, FIFO, socket or descriptor: written as it is, after what it holds.
-int WriteDirectly(const std::string& Name, const TTarget& Target, const QByteArray& Bytes)
+int WriteDirectly(const std::string& Name, const TTarget& Target, const std::string& Bytes)
 {
     int fd = -1;
     if (Target.Descriptor >= 0) {
@@ -207,13 +213,22 @@ int WriteDirectly(const std::string& Name, const TTarget& Target, const QByteArr
     return written ? written : closed;
 }
 
+// A name for a temporary file that no other save in this or another process picks.
+unsigned Random()
+{
+    static std::mutex lock;
+    static std::mt19937 generator{std::random_device{}()};
+    const std::lock_guard<std::mutex> hold(lock);
+    return unsigned(generator());
+}
+
 // A new file beside Path, created with the permissions a new file gets here.
 int CreateTemporary(const std::string& Path, std::string& Temporary)
 {
     const std::string folder = FolderOf(Path);
     const std::string leaf = LeafOf(Path).substr(0, 100);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Temporary = folder + "/." + leaf + "." + std::to_string(QRandomGenerator::global()->generate()) + ".tmp";
+        Temporary = folder + "/." + leaf + "." + std::to_string(Random()) + ".tmp";
         const int fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -226,7 +241,7 @@ enum class TReplace { Done, Failed, TargetChanged };
 
 // The atomic save: temporary file, then a rename over Target, which must still be a
 // regular file (or still be missing) when the rename is made.
-TReplace ReplaceRegular(const TTarget& Target, const QByteArray& Bytes, int& Errno)
+TReplace ReplaceRegular(const TTarget& Target, const std::string& Bytes, int& Errno)
 {
     std::string temporary;
     const int fd = CreateTemporary(Target.Path, temporary);
@@ -271,16 +286,16 @@ TReplace ReplaceRegular(const TTarget& Target, const QByteArray& Bytes, int& Err
 
 } // namespace
 
-bool SaveReportFile(const QString& FileName, const QByteArray& Bytes, QString* Error)
+bool SaveReportFile(const std::string& FileName, const std::string& Bytes, std::string* Error)
 {
     auto fail = [&](int Errno) {
         if (Error)
             *Error = CannotCreateFileMessage(FileName, SystemReason(Errno ? Errno : EIO));
         return false;
     };
-    if (FileName.isEmpty())
+    if (FileName.empty())
         return fail(ENOENT);
-    const std::string name = QFile::encodeName(FileName).toStdString();
+    const std::string& name = FileName;
     // A second look when the target changed kind under the save; then it fails.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const TTarget target = ResolveTarget(name);

@@ -10,20 +10,21 @@
 //   as /dev/stdout): the bytes are written to it directly, after what it already holds,
 //   and it is never replaced. A FIFO without a reader is refused at once rather than
 //   waited for.
-#include <QByteArray>
-#include <QDateTime>
-#include <QString>
+#include <ctime>
+#include <string>
 
-// On failure returns false and sets Error (when given) to
-// `Cannot create file "<FileName>". <reason>`, the reason being the system's text for
-// the call that failed (the write's own, "No space left on device" for a full device).
-bool SaveReportFile(const QString& FileName, const QByteArray& Bytes, QString* Error = nullptr);
+// FileName is the file system's own bytes. On failure returns false and sets Error (when
+// given) to `Cannot create file "<FileName>". <reason>`, the reason being the system's
+// text for the call that failed (the write's own, "No space left on device" for a full
+// device).
+bool SaveReportFile(const std::string& FileName, const std::string& Bytes, std::string* Error = nullptr);
 
-QString CannotCreateFileMessage(const QString& FileName, const QString& Reason);
+std::string CannotCreateFileMessage(const std::string& FileName, const std::string& Reason);
 
 // Report header lines: the lead text, the local date and time as the user's locale
-// writes them (short date, a blank, long time), "  By " and the maker's web address.
+// writes them, "  By " and the maker's web address. The window formats the date and
+// time itself; LocalDateTimeText does it through the C++ library's locale.
 inline constexpr const char* SavedOnLead = "*******  Saved ON ";
 inline constexpr const char* PrintedOnLead = "*******  PRINTED ON ";
-QString ReportDateTimeText(const QDateTime& When);
-QString ReportHeaderLine(const char* Lead, const QDateTime& When = QDateTime::currentDateTime());
+std::string LocalDateTimeText(std::time_t When);
+std::string ReportHeaderLine(const char* Lead, const std::string& DateTimeText);
