@@ -1,7 +1,7 @@
 #pragma once
 // The machine's IPv4 connection state: which interfaces carry the default route, which are
 // up, and their addresses. The platform's implementation lives in its own folder
-// (net/linux/ConnectionState.cpp).
+// (linux/ConnectionState.cpp beside this header).
 #include <string>
 #include <vector>
 

@@ -2,7 +2,7 @@
 // One console child with its standard output and standard error on one pipe, standard
 // input from /dev/null, run without a shell. The caller reads the pipe without blocking
 // and waits on both the pipe and the child's end. The platform's implementation lives in
-// its own folder (net/linux/ConsoleChild.cpp).
+// its own folder (linux/ConsoleChild.cpp beside this header).
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // Who this machine says it is. The platform's implementation lives in its own folder
-// (net/linux/HostIdentity.cpp).
+// (linux/HostIdentity.cpp beside this header).
 #include "net/Result.h"
 
 #include <string>

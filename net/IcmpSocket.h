@@ -4,8 +4,8 @@
 // CAP_NET_RAW), else the ICMP helper program, which holds that capability itself. Answers
 // are matched to this socket's own requests by identifier and sequence, never by the source
 // address alone. Callers see the same answers whichever way is taken.
-// The platform's implementation lives in its own folder (net/linux/Icmp.cpp); this header
-// uses no platform header.
+// The platform's implementation lives in its own folder (linux/Icmp.cpp beside this
+// header); this header uses no platform header.
 #include "net/IcmpAccess.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 // The kernel's counters of one TCP socket. The platform's implementation lives in its own
-// folder (net/linux/TcpCounters.cpp).
+// folder (linux/TcpCounters.cpp beside this header).
 #include <cstdint>
 
 // Bytes the peer has sent on the connection so far (handshakes included), as TCP received

@@ -1,7 +1,7 @@
 #pragma once
 // What a platform provides for the TCP table: one read of the system's endpoints with the
 // owning processes and their names. The platform's implementation lives in its own folder
-// (net/linux/TcpTableSource.cpp); ReadTcpTable is the way in for everyone else.
+// (linux/TcpTableSource.cpp beside this header); ReadTcpTable is the way in for everyone else.
 #include "net/TcpTable.h"
 
 // Fills Table (rows, IPv6 rows, snapshot) from the system, sorted as TTcpTable promises.
