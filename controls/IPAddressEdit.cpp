@@ -1,5 +1,7 @@
 #include "controls/IPAddressEdit.h"
 
+#include "net/Ipv4Text.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -10,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QValidator>
+#include <QtEndian>
 #include <algorithm>
 #include <limits>
 
@@ -43,34 +46,6 @@ QString TrimBlanks(const QString& Text)
     return Text.mid(first, last - first);
 }
 
-// A signed 32-bit decimal integer (leading blanks allowed); anything else counts as 0.
-qint32 ReadInteger(const QString& Part)
-{
-    qsizetype i = 0;
-    while (i < Part.size() && Part.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < Part.size() && (Part.at(i) == QLatin1Char('+') || Part.at(i) == QLatin1Char('-'))) {
-        negative = Part.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i == Part.size())
-        return 0;
-    qint64 value = 0;
-    for (; i < Part.size(); ++i) {
-        const QChar c = Part.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-        value = value * 10 + (c.unicode() - '0');
-        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
-            return 0;
-    }
-    if (negative)
-        value = -value;
-    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
-        return 0;
-    return static_cast<qint32>(value);
-}
 
 // A field holds up to three digits and never a value above its maximum.
 class TIPFieldValidator : public QValidator
@@ -304,11 +279,7 @@ TIPAddressEdit::TIPAddressEdit(QWidget* parent) : QWidget(parent)
 
 QString TIPAddressEdit::AddressToText(quint32 Value)
 {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(FieldOf(Value, 0))
-        .arg(FieldOf(Value, 1))
-        .arg(FieldOf(Value, 2))
-        .arg(FieldOf(Value, 3));
+    return QString::fromStdString(DottedIpv4Text(qToBigEndian(Value)));
 }
 
 bool TIPAddressEdit::ReadPastedAddress(const QString& Text, const TIPAddressRange& Range, quint32& Address)
@@ -363,7 +334,7 @@ void TIPAddressEdit::ApplyText(const QString& Text)
     }
     parts[FieldCount - 1] = rest; // dots included: "4.5" reads as no integer
     for (int i = 0; i < FieldCount; ++i) {
-        const auto value = static_cast<quint8>(ReadInteger(parts[i]) & 0xFF);
+        const auto value = static_cast<quint8>(DecimalInt32OrZero(parts[i].toStdString()) & 0xFF);
         if (value == FieldOf(FAddress, i))
             continue;
         if (value >= FRange.Min(i) && value <= FRange.Max(i))

@@ -1,5 +1,7 @@
 #include "controls/ValidateEdit.h"
 
+#include "net/Ipv4Text.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,35 +22,7 @@ bool IsSign(QChar c)
 
 } // namespace
 
-std::optional<qint64> IntegerEditValue(const QString& Text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < Text.size() && IsSign(Text.at(i))) {
-        negative = Text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i == Text.size())
-        return std::nullopt;
-    // Accumulate negatively so that the most negative value fits too.
-    qint64 value = 0;
-    constexpr qint64 low = std::numeric_limits<qint64>::min();
-    for (; i < Text.size(); ++i) {
-        const QChar c = Text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        const int digit = c.unicode() - '0';
-        if (value < (low + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == low)
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
+std::optional<qint64> IntegerEditValue(const QString& Text) { return DecimalInt64(Text.toStdString()); }
 
 bool IntegerEditAccepts(QChar Ch, const QString& CheckChars, const QString& Current, int Position,
                         bool HasSelection)

@@ -4,7 +4,7 @@
 // ambiguous ever reaches the socket. The answer reader Quillo uses on the helper's output
 // must not crash either.
 #include "FuzzSupport.h"
-#include "net/linux/IcmpHelperRequest.h"
+#include "net/IcmpHelperRequest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {

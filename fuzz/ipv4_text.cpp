@@ -1,7 +1,9 @@
 // The IPv4 validity rule and the text utilities it is built from, against a plain
-// restatement of the rule and against each other.
+// restatement of the rule and against each other; the dotted check, its address and the
+// formatter; the integer readers against each other.
 #include "FuzzSupport.h"
 #include "net/CheckIpValidity.h"
+#include "net/Ipv4Text.h"
 
 #include <algorithm>
 #include <vector>
@@ -89,6 +91,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const bool ok = TryStrToInt(text, value);
     FUZZ_CHECK(ok == ReferenceStrToInt(text, reference));
     FUZZ_CHECK(!ok || value == reference);
+
+    // The strict dotted check: a legal typed address without blanks; the formatter writes
+    // an address that reads back to the same address, and writes a text without leading
+    // zeros unchanged.
+    const auto address = DottedIpv4Address(text);
+    FUZZ_CHECK(address.has_value() == IsDottedIpv4(text));
+    if (address) {
+        FUZZ_CHECK(IsLegalIp(text) && text.find(' ') == std::string::npos);
+        const std::string written = DottedIpv4Text(*address);
+        FUZZ_CHECK(DottedIpv4Address(written) == address);
+        FUZZ_CHECK(written.size() <= text.size());
+    } else {
+        FUZZ_CHECK(!IsLegalIp(text) || text.find(' ') != std::string::npos);
+    }
+
+    // The readers agree where their rules overlap: a legal octet and the probe's field are
+    // the strict integer; the lenient decimal reader is the 64-bit one inside 32 bits.
+    const auto strict = StrictInt32(text);
+    FUZZ_CHECK(strict.has_value() == ok && (!ok || *strict == value));
+    if (const auto octet = LegalOctet(text))
+        FUZZ_CHECK(strict && *strict == *octet);
+    const auto probe = ProbeOctet(text);
+    FUZZ_CHECK(probe.has_value() == ok && (!ok || *probe == (static_cast<std::uint32_t>(value) & 0xffu)));
+    if (const auto wide = DecimalInt64(text); wide && *wide >= INT32_MIN && *wide <= INT32_MAX)
+        FUZZ_CHECK(DecimalInt32OrZero(text) == *wide);
 
     // Trimming removes blanks at the ends only, and only blanks.
     const std::string trimmed = TrimSpaces(text);

@@ -21,29 +21,6 @@ struct TAddrInfoList {
 
 } // namespace
 
-bool IsNumericIPv4(const std::string& Text)
-{
-    int parts = 0;
-    std::size_t i = 0;
-    for (;;) {
-        std::size_t start = i;
-        unsigned value = 0;
-        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') {
-            value = value * 10 + static_cast<unsigned>(Text[i] - '0');
-            if (value > 255)
-                return false;
-            ++i;
-        }
-        if (i == start)
-            return false;
-        ++parts;
-        if (i == Text.size())
-            return parts == 4;
-        if (Text[i] != '.' || parts == 4)
-            return false;
-        ++i;
-    }
-}
 
 TBlockingTcpSocket::~TBlockingTcpSocket() { CloseSocket(); }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The port probe: can a TCP listening socket be set up on this local address and port
 // right now? It sends nothing and waits on nothing but the resolver.
+#include "net/Ipv4Text.h"
+
 #include <cstdint>
 #include <string>
 
@@ -39,4 +41,4 @@ private:
 bool PortIsOpen(std::uint16_t Port, const std::string& Address);
 
 // Four dot-separated parts of decimal digits, each 0..255.
-bool IsNumericIPv4(const std::string& Text);
+inline bool IsNumericIPv4(const std::string& Text) { return IsDottedIpv4(Text); }

@@ -1,6 +1,6 @@
 #include "net/ConsoleCommand.h"
 
-#include "net/linux/ConsoleChild.h"
+#include "net/ConsoleChild.h"
 
 #include <cstdint>
 

@@ -7,48 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-bool IsDottedQuad(const std::string& Name)
-{
-    int dots = 0;
-    int value = 0; // of the current segment, held at 256 once above 255
-    bool digits = false;
-    for (char c : Name) {
-        if (c >= '0' && c <= '9') {
-            value = std::min(value * 10 + (c - '0'), 256);
-            digits = true;
-        } else if (c == '.') {
-            if (!digits || value > 255)
-                return false;
-            ++dots;
-            value = 0;
-            digits = false;
-        } else {
-            return false;
-        }
-    }
-    return dots == 3 && digits && value <= 255;
-}
 
-std::uint32_t DottedQuadToAddress(const std::string& Name)
-{
-    if (!IsDottedQuad(Name))
-        return 0;
-    unsigned char bytes[4] = {};
-    int octet = 0;
-    int value = 0;
-    for (char c : Name) {
-        if (c == '.') {
-            bytes[octet++] = static_cast<unsigned char>(value);
-            value = 0;
-        } else {
-            value = std::min(value * 10 + (c - '0'), 255);
-        }
-    }
-    bytes[octet] = static_cast<unsigned char>(value);
-    std::uint32_t address;
-    std::memcpy(&address, bytes, sizeof address);
-    return address;
-}
 
 std::string FirstIpv4AddressOf(const std::string& Name)
 {

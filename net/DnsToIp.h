@@ -1,14 +1,16 @@
 #pragma once
 // The "DNS > IP" lookup: a dotted address gives its registered name, anything else the
 // first IPv4 address of that name. Empty when nothing was found.
+#include "net/Ipv4Text.h"
+
 #include <cstdint>
 #include <string>
 
 std::string ResolveHostText(const std::string& Name);
-bool IsDottedQuad(const std::string& Name);
+inline bool IsDottedQuad(const std::string& Name) { return IsDottedIpv4(Name); }
 // Only after IsDottedQuad: the four octets in network order (first octet first in memory);
 // 0 for any other text.
-std::uint32_t DottedQuadToAddress(const std::string& Name);
+inline std::uint32_t DottedQuadToAddress(const std::string& Name) { return DottedIpv4Address(Name).value_or(0); }
 
 // The first IPv4 address of a name as dotted text; empty when the name has none.
 std::string FirstIpv4AddressOf(const std::string& Name);

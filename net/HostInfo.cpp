@@ -1,11 +1,8 @@
 #include "net/HostInfo.h"
 
+#include "net/ConnectionState.h"
 #include "net/DnsToIp.h"
-#include "net/linux/ConnectionState.h"
-
-#include <cerrno>
-#include <system_error>
-#include <unistd.h>
+#include "net/HostIdentity.h"
 
 bool InternetConnected()
 {
@@ -24,13 +21,12 @@ bool IsLoopbackText(const std::string& Address) { return Address.rfind("127.", 0
 bool GetLocalHostInfo(std::string& HostName, std::string& LocalAddress, std::string& ErrorText)
 {
     LocalAddress.clear();
-    char buffer[256] = {};
-    // One byte short of the buffer: a truncated name is not always NUL-terminated.
-    if (gethostname(buffer, sizeof buffer - 1) != 0) {
-        ErrorText = "The computer name cannot be read: " + std::generic_category().message(errno);
+    auto name = ComputerName();
+    if (!name) {
+        ErrorText = name.Failure().Text;
         return false;
     }
-    HostName = buffer;
+    HostName = std::move(name).Value();
 
     // Many systems map their own name to 127.0.1.1 or 127.0.0.1, which says nothing about
     // where the machine sits on the network; the interfaces say more then.

@@ -1,7 +1,8 @@
 #include "net/Ping.h"
 
 #include "net/CheckIpValidity.h"
-#include "net/linux/Icmp.h"
+#include "net/Ipv4Text.h"
+#include "net/IcmpSocket.h"
 
 #include <chrono>
 #include <cstring>
@@ -12,10 +13,10 @@ bool ProbeAddressFromText(const std::string& Text, std::uint32_t& Address)
     std::string rest = Text;
     for (int i = 0; i < 4; ++i) {
         const std::string field = i < 3 ? SplitFirst(rest, ".") : rest;
-        std::int32_t value = 0;
-        if (!TryStrToInt(field, value))
+        const auto octet = ProbeOctet(field);
+        if (!octet)
             return false;
-        bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xff);
+        bytes[i] = *octet;
     }
     std::memcpy(&Address, bytes, sizeof Address);
     return true;

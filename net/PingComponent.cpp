@@ -1,7 +1,7 @@
 #include "net/PingComponent.h"
 
 #include "net/Ping.h"
-#include "net/linux/Icmp.h"
+#include "net/IcmpSocket.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -19,13 +19,6 @@ static_assert(sizeof DefaultPingMsg - 1 == 45, "the request text is 45 character
 constexpr std::uint16_t LookupCancelled = 10004;
 constexpr std::uint32_t BadDestination = 11018;
 
-std::string DottedText(std::uint32_t Address)
-{
-    std::uint8_t b[4];
-    std::memcpy(b, &Address, 4);
-    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-           std::to_string(b[3]);
-}
 
 // Blanks and control characters at both ends.
 std::string TrimControls(const std::string& Text)
@@ -38,25 +31,6 @@ std::string TrimControls(const std::string& Text)
     return Text.substr(begin, end - begin);
 }
 
-// Only after IsIPv4Literal: fields are decimal even with leading zeros.
-std::uint32_t IPv4LiteralValue(const std::string& Text)
-{
-    std::uint8_t b[4] = {0, 0, 0, 0};
-    int field = 0;
-    unsigned value = 0;
-    for (const char c : Text) {
-        if (c == '.') {
-            b[field++] = static_cast<std::uint8_t>(value);
-            value = 0;
-        } else {
-            value = value * 10 + static_cast<unsigned>(c - '0');
-        }
-    }
-    b[3] = static_cast<std::uint8_t>(value);
-    std::uint32_t address;
-    std::memcpy(&address, b, 4);
-    return address;
-}
 
 std::uint16_t LookupErrorCode(int Error)
 {
@@ -129,28 +103,6 @@ std::string IcmpErrorString(std::uint32_t Code)
     }
 }
 
-bool IsIPv4Literal(const std::string& Text)
-{
-    int dots = 0;
-    int digits = 0;
-    unsigned value = 0;
-    for (const char c : Text) {
-        if (c == '.') {
-            if (digits == 0 || ++dots > 3)
-                return false;
-            digits = 0;
-            value = 0;
-        } else if (c >= '0' && c <= '9') {
-            ++digits;
-            value = value * 10 + static_cast<unsigned>(c - '0');
-            if (value > 255)
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return dots == 3 && digits > 0;
-}
 
 bool IsIPv6Literal(const std::string& Text)
 {
@@ -194,7 +146,7 @@ void TICMP::Resolve()
         return;
     }
     if (IsIPv4Literal(host)) {
-        FDestination = IPv4LiteralValue(host);
+        FDestination = DottedIpv4Address(host).value_or(0);
         FHostIP = host;
     } else {
         // A name: the resolver's first IPv4 address; none marks the address unreadable.
@@ -205,7 +157,7 @@ void TICMP::Resolve()
         addrinfo* found = nullptr;
         if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
             FDestination = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-            FHostIP = DottedText(FDestination);
+            FHostIP = DottedIpv4Text(FDestination);
         }
         if (found)
             freeaddrinfo(found);
@@ -274,7 +226,7 @@ int TICMP::Ping()
     }
     if (count > 0) {
         FReplyStatus = FReply.Status;
-        FReplyIP = DottedText(FReply.Address);
+        FReplyIP = DottedIpv4Text(FReply.Address);
         FReplySize = FReply.DataSize;
         FReplyRTT = FReply.RoundTripTime;
     } else {
@@ -317,7 +269,29 @@ TPing::TPing(TPostToOwner Post) : FIcmp(std::make_unique<TICMP>()), FPost(std::m
     };
 }
 
-TPing::~TPing() { CancelDnsLookup(); }
+TPing::~TPing()
+{
+    CancelDnsLookup();
+    JoinLookups(true);
+}
+
+void TPing::JoinLookups(bool Wait)
+{
+    for (auto it = FLookups.begin(); it != FLookups.end();) {
+        bool finished = Wait;
+        if (!finished) {
+            std::lock_guard lock(it->first->Mutex);
+            finished = it->first->Finished;
+        }
+        if (!finished) {
+            ++it;
+            continue;
+        }
+        if (it->second.joinable())
+            it->second.join();
+        it = FLookups.erase(it);
+    }
+}
 
 void TPing::DnsLookup(const std::string& HostName)
 {
@@ -341,9 +315,10 @@ void TPing::DnsLookup(const std::string& HostName)
     case TSocketFamily::sfIPv6: family = AF_INET6; break;
     default: break;
     }
-    // The resolver may block for seconds; a thread of its own does it. The job outlives
-    // this TPing if need be, and an abandoned job reports nothing.
-    std::thread([job, HostName, family] {
+    // The resolver may block for seconds; a thread of its own does it, owned by this TPing
+    // and joined at the latest by its destructor. An abandoned job reports nothing.
+    JoinLookups(false);
+    std::thread worker([job, HostName, family] {
         addrinfo hints{};
         hints.ai_family = family;
         hints.ai_socktype = SOCK_DGRAM;
@@ -376,7 +351,8 @@ void TPing::DnsLookup(const std::string& HostName)
                 if (job->Owner)
                     job->Owner->FinishLookup(job);
             });
-    }).detach();
+    });
+    FLookups.emplace_back(job, std::move(worker));
 }
 
 void TPing::FinishLookup(const std::shared_ptr<TDnsJob>& Job)

@@ -3,11 +3,15 @@
 // an address (DnsLookup) and pings it once (Ping), reporting every step through its
 // events; TICMP, which it owns, does the echo work. Events are plain callbacks raised on
 // the thread that owns the component.
+#include "net/Ipv4Text.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 class TIcmpSocket;
@@ -27,7 +31,7 @@ struct TIcmpEchoReply {
 std::string IcmpErrorString(std::uint32_t Code);
 
 // True for four fields of digits 0..255 separated by three dots (leading zeros allowed).
-bool IsIPv4Literal(const std::string& Text);
+inline bool IsIPv4Literal(const std::string& Text) { return IsDottedIpv4(Text); }
 bool IsIPv6Literal(const std::string& Text);
 
 class TICMP {
@@ -117,7 +121,9 @@ public:
     // Without Post, a finished background lookup waits until the owner calls
     // DispatchPending (or WaitForDnsLookup) on its thread.
     explicit TPing(TPostToOwner Post = {});
-    ~TPing(); // cancels a pending lookup: OnDnsLookupDone with Error 10004
+    // Cancels a pending lookup (OnDnsLookupDone with Error 10004) and waits for the lookup
+    // threads still in the resolver: none outlives the component.
+    ~TPing();
     TPing(const TPing&) = delete;
     TPing& operator=(const TPing&) = delete;
 
@@ -170,9 +176,14 @@ public:
 
 private:
     void FinishLookup(const std::shared_ptr<TDnsJob>& Job);
+    // Joins the lookup threads that are done; with Wait, all of them.
+    void JoinLookups(bool Wait);
 
     std::unique_ptr<TICMP> FIcmp;
     TPostToOwner FPost;
     std::string FDnsResult;
     std::shared_ptr<TDnsJob> FDnsJob; // the pending lookup, if any
+    // Every lookup thread not yet joined: a cancelled lookup's thread runs on until its
+    // resolver call returns, and reports nothing.
+    std::vector<std::pair<std::shared_ptr<TDnsJob>, std::thread>> FLookups;
 };

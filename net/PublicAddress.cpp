@@ -1,6 +1,6 @@
 #include "net/PublicAddress.h"
 
-#include "net/linux/TcpCounters.h"
+#include "net/TcpCounters.h"
 
 #include <cctype>
 #include <cerrno>

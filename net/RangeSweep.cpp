@@ -1,7 +1,7 @@
 #include "net/RangeSweep.h"
 
 #include "net/Ping.h"
-#include "net/linux/Icmp.h"
+#include "net/IcmpSocket.h"
 
 #include <algorithm>
 

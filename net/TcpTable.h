@@ -2,8 +2,10 @@
 // The machine's TCP endpoints with the program that owns each. IPv4 endpoints (and IPv6
 // sockets that carry IPv4: mapped addresses, dual-stack listeners on [::]) are the six-field
 // rows; IPv6 endpoints are sibling rows of their own. Every operation reads the table and
-// the process names once and keeps nothing between calls.
+// the process names once and keeps nothing between calls. The table comes from the
+// platform's source (net/TcpTableSource.h).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,11 +49,15 @@ struct TTcp6Row {
     std::uint32_t dwOwningPid; // 0 when the owner is unknown
 };
 
+// The other names a user knows a process by: its short name and the file name of its
+// first argument; an empty text for one that cannot be read.
+using TOtherProgramNames = std::function<void(std::uint32_t Pid, std::string& ShortName, std::string& ArgName)>;
+
 // The names of the processes that own endpoints, taken at one moment.
 struct TProcessSnapshot {
     bool Readable = false; // false: the process list could not be read at all
     std::unordered_map<std::uint32_t, std::string> Names; // pid -> program file name
-    std::string ProcRoot = "/proc"; // where the processes' other names can be read
+    TOtherProgramNames OtherNames; // set by the source that took the snapshot; may be empty
 };
 
 // One read of the table: each kind of row sorted by local address, local port, remote
@@ -61,10 +67,6 @@ struct TTcpTable {
     std::vector<TTcp6Row> Rows6;
     TProcessSnapshot Snapshot;
 };
-
-// Where the endpoints come from: the kernel's netlink socket table, the table files under
-// /proc, or netlink with the files where netlink is refused.
-enum class TTcpTableSource { Auto, Netlink, ProcFiles };
 
 // A name text for a row whose owner is not known: the endpoint has no owner (TIME_WAIT),
 // belongs to a process we may not look into, or its process ended meanwhile.
@@ -82,9 +84,7 @@ struct TcpPortRow {
 };
 
 // Fills Table from the system. False (Table empty) when the table cannot be read.
-bool ReadTcpTable(TTcpTable& Table, TTcpTableSource Source = TTcpTableSource::Auto);
-// The table files of another proc file system root (a test points it elsewhere).
-bool ReadTcpTable(TTcpTable& Table, const std::string& ProcRoot);
+bool ReadTcpTable(TTcpTable& Table);
 
 // Sets Name to the program owning Pid: "Unknow" for an unreadable snapshot, else the
 // placeholder UnknownOwnerName when the snapshot has no name for Pid.

@@ -5,6 +5,7 @@
 // with the number of processes.
 #include "app/Main.h"
 #include "net/TcpTable.h"
+#include "net/linux/TcpTableSource.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/TestThread1.h"
 #include "ui_Main.h"

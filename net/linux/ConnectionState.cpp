@@ -1,5 +1,7 @@
 #include "net/linux/ConnectionState.h"
 
+#include "net/Ipv4Text.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <fstream>
@@ -38,11 +40,7 @@ bool UpAndNotLoopback(unsigned Flags) { return (Flags & IFF_UP) && (Flags & IFF_
 
 std::string Ipv4Text(const sockaddr* Address)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* in = reinterpret_cast<const sockaddr_in*>(Address);
-    if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
-        return {};
-    return text;
+    return DottedIpv4Text(reinterpret_cast<const sockaddr_in*>(Address)->sin_addr.s_addr);
 }
 
 } // namespace

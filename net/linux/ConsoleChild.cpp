@@ -1,4 +1,4 @@
-#include "net/linux/ConsoleChild.h"
+#include "net/ConsoleChild.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +41,31 @@ int DecodeStatus(int Status)
 }
 } // namespace
 
-TConsoleChild::~TConsoleChild()
+class TConsoleChild::TImpl {
+public:
+    TImpl() = default;
+    TImpl(const TImpl&) = delete;
+    TImpl& operator=(const TImpl&) = delete;
+    ~TImpl();
+
+    bool Start(const std::vector<std::string>& Argv);
+    int StartError() const { return FStartError; }
+    bool ReadAvailable(std::string& Out, std::size_t MaxBytes);
+    void Wait(int TimeoutMs);
+    bool HasEnded();
+    int ExitCode() const { return FExitCode; }
+
+private:
+    pid_t FPid = -1;
+    int FReadFd = -1;  // our end of the pipe, non-blocking
+    int FChildFd = -1; // pidfd: readable once the child has ended (-1 where the kernel lacks it)
+    bool FPipeOpen = false;
+    bool FEnded = false;
+    int FExitCode = -1;
+    int FStartError = 0;
+};
+
+TConsoleChild::TImpl::~TImpl()
 {
     CloseFd(FReadFd);
     if (FPid > 0 && !FEnded) {
@@ -52,7 +76,7 @@ TConsoleChild::~TConsoleChild()
     CloseFd(FChildFd);
 }
 
-bool TConsoleChild::Start(const std::vector<std::string>& Argv)
+bool TConsoleChild::TImpl::Start(const std::vector<std::string>& Argv)
 {
     if (Argv.empty() || Argv[0].empty()) {
         FStartError = ENOENT;
@@ -111,7 +135,7 @@ bool TConsoleChild::Start(const std::vector<std::string>& Argv)
     return true;
 }
 
-bool TConsoleChild::ReadAvailable(std::string& Out, std::size_t MaxBytes)
+bool TConsoleChild::TImpl::ReadAvailable(std::string& Out, std::size_t MaxBytes)
 {
     if (!FPipeOpen)
         return false;
@@ -137,7 +161,7 @@ bool TConsoleChild::ReadAvailable(std::string& Out, std::size_t MaxBytes)
     return true;
 }
 
-void TConsoleChild::Wait(int TimeoutMs)
+void TConsoleChild::TImpl::Wait(int TimeoutMs)
 {
     pollfd fds[2];
     nfds_t count = 0;
@@ -151,7 +175,7 @@ void TConsoleChild::Wait(int TimeoutMs)
     ::poll(count ? fds : nullptr, count, TimeoutMs);
 }
 
-bool TConsoleChild::HasEnded()
+bool TConsoleChild::TImpl::HasEnded()
 {
     if (FEnded || FPid <= 0)
         return true;
@@ -168,3 +192,12 @@ bool TConsoleChild::HasEnded()
     CloseFd(FChildFd);
     return true;
 }
+
+TConsoleChild::TConsoleChild() : F(std::make_unique<TImpl>()) {}
+TConsoleChild::~TConsoleChild() = default;
+bool TConsoleChild::Start(const std::vector<std::string>& Argv) { return F->Start(Argv); }
+int TConsoleChild::StartError() const { return F->StartError(); }
+bool TConsoleChild::ReadAvailable(std::string& Out, std::size_t MaxBytes) { return F->ReadAvailable(Out, MaxBytes); }
+void TConsoleChild::Wait(int TimeoutMs) { F->Wait(TimeoutMs); }
+bool TConsoleChild::HasEnded() { return F->HasEnded(); }
+int TConsoleChild::ExitCode() const { return F->ExitCode(); }

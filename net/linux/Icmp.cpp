@@ -160,15 +160,15 @@ std::uint32_t IcmpErrorToStatus(int Type, int Code)
     }
 }
 
-TIcmpSocket::TIcmpSocket() = default;
 
-TIcmpSocket::~TIcmpSocket()
+
+TIcmpSocket::TImpl::~TImpl()
 {
     if (FFd >= 0)
         close(FFd);
 }
 
-TIcmpPath TIcmpSocket::Path() const
+TIcmpPath TIcmpSocket::TImpl::Path() const
 {
     if (FHelper)
         return TIcmpPath::Helper;
@@ -177,7 +177,7 @@ TIcmpPath TIcmpSocket::Path() const
     return FRaw ? TIcmpPath::Raw : TIcmpPath::Datagram;
 }
 
-bool TIcmpSocket::Open(TIcmpKind Kind)
+bool TIcmpSocket::TImpl::Open(TIcmpKind Kind)
 {
     if (IsOpen())
         return true;
@@ -197,7 +197,7 @@ bool TIcmpSocket::Open(TIcmpKind Kind)
     return true;
 }
 
-bool TIcmpSocket::OpenKernel(TIcmpKind Kind)
+bool TIcmpSocket::TImpl::OpenKernel(TIcmpKind Kind)
 {
     int fd = Kind == TIcmpKind::Raw ? -1 : socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0 && Kind != TIcmpKind::Raw)
@@ -238,7 +238,7 @@ bool TIcmpSocket::OpenKernel(TIcmpKind Kind)
     return true;
 }
 
-bool TIcmpSocket::ApplyOptions(const TIcmpSendOptions& Options)
+bool TIcmpSocket::TImpl::ApplyOptions(const TIcmpSendOptions& Options)
 {
     if (Options.Ttl != FApplied.Ttl) {
         // -1 gives the route's default back.
@@ -262,7 +262,7 @@ bool TIcmpSocket::ApplyOptions(const TIcmpSendOptions& Options)
     return true;
 }
 
-std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
+std::uint32_t TIcmpSocket::TImpl::SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
                                     std::size_t Size, const TIcmpSendOptions& Options)
 {
     if (FHelper)
@@ -310,7 +310,7 @@ std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Seq
     return IpStatus::NoResources;
 }
 
-std::optional<TIcmpAnswer> TIcmpSocket::ReadError()
+std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadError()
 {
     // Bounded: the error queue is drained at most this far per call.
     for (int i = 0; i < 256; ++i) {
@@ -354,7 +354,7 @@ std::optional<TIcmpAnswer> TIcmpSocket::ReadError()
     return std::nullopt;
 }
 
-std::optional<TIcmpAnswer> TIcmpSocket::ReadOne()
+std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadOne()
 {
     for (int i = 0; i < 1024; ++i) {
         if (!FRaw)
@@ -420,7 +420,7 @@ std::optional<TIcmpAnswer> TIcmpSocket::ReadOne()
     return std::nullopt;
 }
 
-std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_point Deadline)
+std::optional<TIcmpAnswer> TIcmpSocket::TImpl::Receive(std::chrono::steady_clock::time_point Deadline)
 {
     if (FHelper)
         return FHelper->Receive(Deadline);
@@ -440,3 +440,24 @@ std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_
         ppoll(&p, 1, &wait, nullptr);
     }
 }
+
+TIcmpSocket::TIcmpSocket() : F(std::make_unique<TImpl>()) {}
+TIcmpSocket::~TIcmpSocket() = default;
+bool TIcmpSocket::Open(TIcmpKind Kind) { return F->Open(Kind); }
+bool TIcmpSocket::IsOpen() const { return F->IsOpen(); }
+bool TIcmpSocket::IsRaw() const { return F->IsRaw(); }
+TIcmpPath TIcmpSocket::Path() const { return F->Path(); }
+const std::string& TIcmpSocket::OpenError() const { return F->OpenError(); }
+
+std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
+                                    std::size_t Size, const TIcmpSendOptions& Options)
+{
+    return F->SendEcho(Destination, Sequence, Data, Size, Options);
+}
+
+std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_point Deadline)
+{
+    return F->Receive(Deadline);
+}
+
+int IcmpSocketDescriptor(const TIcmpSocket& Socket) { return Socket.Platform().Descriptor(); }

@@ -1,6 +1,6 @@
 #include "net/linux/IcmpHelperLink.h"
 
-#include "net/linux/IcmpHelperRequest.h"
+#include "net/IcmpHelperRequest.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,7 +3,7 @@
 // socket pair, hands it echo requests and reads its answers back as TIcmpAnswer. The
 // helper's file: $QUILLO_ICMP_HELPER, else the installed helper beside this program's
 // bin/ folder, else the one of the build tree.
-#include "net/linux/Icmp.h"
+#include "net/IcmpSocket.h"
 
 #include <chrono>
 #include <cstdint>

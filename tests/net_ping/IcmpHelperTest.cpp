@@ -1,6 +1,6 @@
 // The ICMP helper: its request reader, and the program itself as Quillo drives it.
 #include "Testbed.h"
-#include "net/linux/IcmpHelperRequest.h"
+#include "net/IcmpHelperRequest.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,12 +4,13 @@
 #include "net/PingCommand.h"
 #include "net/PingComponent.h"
 #include "net/RangeSweep.h"
-#include "net/linux/Icmp.h"
+#include "net/IcmpSocket.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <condition_variable>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -293,6 +294,31 @@ TEST(TPing, CancelAndDestroyWhileALookupIsPendingRaise10004)
         ping.DnsLookup("localhost");
     }
     EXPECT_EQ(events, (std::vector<std::string>{"10004", "10004"}));
+}
+
+// Lookups cancelled or still running when the component goes are waited for: no thread of
+// the component is left behind, however many lookups it started.
+TEST(TPing, NoLookupThreadOutlivesTheComponent)
+{
+    auto threadCount = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    };
+    const std::size_t before = threadCount();
+    std::vector<std::uint16_t> errors;
+    {
+        TPing ping;
+        ping.OnDnsLookupDone = [&](TPing&, std::uint16_t Error) { errors.push_back(Error); };
+        for (int i = 0; i < 3; ++i) {
+            ping.DnsLookup("localhost");
+            ping.CancelDnsLookup();
+        }
+        ping.DnsLookup("localhost");
+    }
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(errors, (std::vector<std::uint16_t>{10004, 10004, 10004, 10004}));
 }
 
 // With a poster, the lookup thread hands its report to the owner; a report that arrives

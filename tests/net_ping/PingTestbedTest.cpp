@@ -6,7 +6,7 @@
 #include "net/PingCommand.h"
 #include "net/PingComponent.h"
 #include "net/RangeSweep.h"
-#include "net/linux/Icmp.h"
+#include "net/IcmpSocket.h"
 
 #include <chrono>
 #include <fstream>

@@ -3,6 +3,7 @@
 // sorted by their endpoints.
 #include "FuzzSupport.h"
 #include "net/TcpTable.h"
+#include "net/linux/TcpTableSource.h"
 
 #include <arpa/inet.h>
 #include <cstring>

@@ -1,4 +1,6 @@
-#include "net/linux/IcmpHelperRequest.h"
+#include "net/IcmpHelperRequest.h"
+
+#include "net/Ipv4Text.h"
 
 #include <cstring>
 #include <vector>
@@ -66,13 +68,7 @@ std::string_view Rest(std::string_view Line, std::size_t Skip)
 
 } // namespace
 
-std::string IcmpHelperAddressText(std::uint32_t Address)
-{
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &Address, sizeof bytes);
-    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
-           std::to_string(bytes[3]);
-}
+std::string IcmpHelperAddressText(std::uint32_t Address) { return DottedIpv4Text(Address); }
 
 std::optional<TIcmpHelperRequest> ParseIcmpHelperRequest(std::string_view Line, std::string& Error)
 {

@@ -2,10 +2,10 @@
 // socket of their own. The package installs it with the file capability cap_net_raw+ep
 // (never setuid). It opens its socket, drops every capability, and from then on only sends
 // the echo requests it reads on standard input and writes their answers on standard
-// output (the protocol is described in net/linux/IcmpHelperRequest.h). Any malformed line
+// output (the protocol is described in net/IcmpHelperRequest.h). Any malformed line
 // ends it. No Qt, no libcurl: nothing here loads plugins or reads the environment.
+#include "net/IcmpHelperRequest.h"
 #include "net/linux/Icmp.h"
-#include "net/linux/IcmpHelperRequest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,7 +87,7 @@ int main()
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - TClock::now()).count();
             wait = static_cast<int>(std::max<long long>(0, left));
         }
-        pollfd fds[2] = {{inputEnded ? -1 : 0, POLLIN, 0}, {socket.Descriptor(), POLLIN | POLLERR, 0}};
+        pollfd fds[2] = {{inputEnded ? -1 : 0, POLLIN, 0}, {IcmpSocketDescriptor(socket), POLLIN | POLLERR, 0}};
         if (poll(fds, 2, wait) < 0 && errno != EINTR)
             return 1;
 

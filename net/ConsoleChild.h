@@ -1,15 +1,16 @@
 #pragma once
 // One console child with its standard output and standard error on one pipe, standard
 // input from /dev/null, run without a shell. The caller reads the pipe without blocking
-// and waits on both the pipe and the child's end.
+// and waits on both the pipe and the child's end. The platform's implementation lives in
+// its own folder (linux/ConsoleChild.cpp beside this header).
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class TConsoleChild {
 public:
-    TConsoleChild() = default;
+    TConsoleChild();
     TConsoleChild(const TConsoleChild&) = delete;
     TConsoleChild& operator=(const TConsoleChild&) = delete;
     // Kills nothing: waits for a child still running so that no zombie is left behind.
@@ -18,7 +19,7 @@ public:
     // Argv[0] is looked up in PATH unless it holds a slash. False (with errno in StartError)
     // when the pipe could not be made or the program could not be started.
     bool Start(const std::vector<std::string>& Argv);
-    int StartError() const { return FStartError; }
+    int StartError() const;
 
     // Moves waiting bytes to Out (appended), at most MaxBytes. Returns false once the pipe
     // reports its end (every writer closed it) or fails; true while it may bring more.
@@ -28,14 +29,9 @@ public:
     // True once the child has ended; reaps it on the first call that sees the end.
     bool HasEnded();
     // The exit code, or 128 + signal number; -1 while unknown.
-    int ExitCode() const { return FExitCode; }
+    int ExitCode() const;
 
 private:
-    pid_t FPid = -1;
-    int FReadFd = -1;  // our end of the pipe, non-blocking
-    int FChildFd = -1; // pidfd: readable once the child has ended (-1 where the kernel lacks it)
-    bool FPipeOpen = false;
-    bool FEnded = false;
-    int FExitCode = -1;
-    int FStartError = 0;
+    class TImpl;
+    std::unique_ptr<TImpl> F;
 };
