@@ -311,9 +311,11 @@ bool WriteLookup(TLogSink& Sink, const std::string& Text)
     return found;
 }
 
-bool WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump)
+TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump)
 {
-    return RunNetworkReport([&](const std::vector<std::string>& Lines) { Sink.AppendLogLines(Lines); }, Pump);
+    if (!RunNetworkReport([&](const std::vector<std::string>& Lines) { Sink.AppendLogLines(Lines); }, Pump))
+        return TFailure{NetworkReportMissingText, 0};
+    return Done();
 }
 
 TInfoServices TInfoServices::System()

@@ -122,9 +122,9 @@ bool WriteFindPorts(TLogSink& Sink, const std::string& ProgramName);
 // log's only text. True when the text resolved.
 bool WriteLookup(TLogSink& Sink, const std::string& Text);
 
-// The system's network report, its lines handed over as they come. False (after a line
-// that says so) when the report programs are missing.
-bool WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump = {});
+// The system's network report, its lines handed over as they come. When the report
+// programs are missing, a line says so and the failure carries that text.
+TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump = {});
 
 // What the address refresh asks of the system; the window's tests answer instead.
 struct TInfoServices {
