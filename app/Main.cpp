@@ -1,8 +1,9 @@
 #include "app/Main.h"
 
 #include "controls/Maker.h"
-#include "net/HostInfo.h"
-#include "net/PublicAddress.h"
+#include "net/CommandFlows.h"
+#include "scan/TestThread1.h"
+#include "scan/TestThread2.h"
 #include "ui_Main.h"
 
 #include <QAction>
@@ -15,15 +16,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
-
-#if __has_include("scan/TestThread1.h")
-#include "scan/TestThread1.h"
-#define QUILLO_HAS_PORT_SCAN 1
-#endif
-#if __has_include("scan/TestThread2.h")
-#include "scan/TestThread2.h"
-#define QUILLO_HAS_RANGE_SCAN 1
-#endif
 
 // The window's pictures live in a static library: register them explicitly.
 static void InitQuilloResources() { Q_INIT_RESOURCE(quillo); }
@@ -44,10 +36,11 @@ QFont PixelFont(const QString& Family, int DesignPixels, bool Bold)
 TForm1Services TForm1Services::System()
 {
     TForm1Services s;
-    s.InternetConnected = [] { return ::InternetConnected(); };
-    s.GetLocalHostInfo = [](std::string& h, std::string& a, std::string& e) { return ::GetLocalHostInfo(h, a, e); };
-    s.GetPublicAddress = [](const std::string& url) { return ::GetPublicAddress(url); };
-    s.PublicAddressUrl = ::PublicAddressUrl();
+    const TInfoServices system = TInfoServices::System();
+    s.InternetConnected = system.InternetConnected;
+    s.GetLocalHostInfo = system.GetLocalHostInfo;
+    s.GetPublicAddress = system.GetPublicAddress;
+    s.PublicAddressUrl = system.PublicAddressUrl;
     s.ShowError = [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillo"), text, QMessageBox::Ok, parent);
         box.exec();
@@ -97,23 +90,9 @@ TForm1::~TForm1()
     // No worker may outlive the window: hand-overs are dropped from now on, so each
     // worker ends after its current item and is joined here.
     FQueue.Shut();
-#ifdef QUILLO_HAS_PORT_SCAN
-    if (FThread1) {
-        FThread1->requestInterruption();
-        FThread1->wait();
-        delete FThread1;
-        FThread1 = nullptr;
-    }
-#endif
-#ifdef QUILLO_HAS_RANGE_SCAN
-    if (FThread2) {
-        FThread2->requestInterruption();
-        FThread2->wait();
-        delete FThread2;
-        FThread2 = nullptr;
-    }
-#endif
-    FreeMyPing();
+    StopPortScan();
+    StopRangeScan();
+    MyPing.reset();
     delete ui;
 }
 
@@ -223,16 +202,18 @@ void TForm1::showEvent(QShowEvent* Event)
 
 void TForm1::QuilloButtonClick()
 {
-    if (!FServices.InternetConnected())
-        return;
-    std::string hostName, localAddress, errorText;
-    if (!FServices.GetLocalHostInfo(hostName, localAddress, errorText)) {
-        ShowError(QString::fromStdString(errorText));
+    const TResult<TInfo> info = ReadInfo(TInfoServices{FServices.InternetConnected, FServices.GetLocalHostInfo,
+                                                       FServices.GetPublicAddress, FServices.PublicAddressUrl});
+    if (!info) {
+        // Without a connection nothing changes and nothing is said.
+        if (info.Failure().Code == InfoNoHostName)
+            ShowError(QString::fromStdString(info.Failure().Text));
         return;
     }
-    ui->Panel3->setText(QString::fromStdString(hostName));
-    ui->Edit2->SetText(QString::fromStdString(localAddress));
-    ui->Edit3->SetText(QString::fromStdString(FServices.GetPublicAddress(FServices.PublicAddressUrl)));
+    // The address fields read the texts as they come (a fetch's error text shows 0.0.0.0).
+    ui->Panel3->setText(QString::fromStdString(info.Value().HostName));
+    ui->Edit2->SetText(QString::fromStdString(info.Value().LocalAddress));
+    ui->Edit3->SetText(QString::fromStdString(info.Value().PublicAddress));
     FTrayIcon1->setToolTip(QStringLiteral("Quillo>>") + ui->Edit3->Text());
 }
 
@@ -268,15 +249,13 @@ void TForm1::Close1Click() { close(); }
 
 void TForm1::FormCloseQuery(bool& CanClose)
 {
-    (void)CanClose; // the window always closes
-#ifdef QUILLO_HAS_PORT_SCAN
+    // The window always closes; the workers are asked to end, and are joined when the
+    // window is freed.
+    CanClose = true;
     if (FThread1)
         FThread1->requestInterruption();
-#endif
-#ifdef QUILLO_HAS_RANGE_SCAN
     if (FThread2)
         FThread2->requestInterruption();
-#endif
 }
 
 void TForm1::closeEvent(QCloseEvent* Event)

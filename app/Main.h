@@ -2,6 +2,7 @@
 // The main window: the command area, the dock site with the output log, the tray icon.
 #include "scan/HandOverQueue.h"
 #include "scan/ScanHost.h"
+#include "scan/ScanHostSink.h"
 // Reports (app/MainReports.cpp): the save dialog and the HTML converter the window owns.
 #include "report/RichEditToHtml.h"
 #include "controls/SaveDialog.h"
@@ -20,8 +21,7 @@ class QMenu;
 class QAction;
 class QSystemTrayIcon;
 class QPrinter;
-class TPing;
-class TICMP;
+class TPingFlow;
 class TTestThread1;
 class TTestThread2;
 
@@ -52,14 +52,12 @@ public:
     explicit TForm1(TForm1Services Services = TForm1Services::System(), QWidget* parent = nullptr);
     ~TForm1() override;
 
-    Ui::TForm1* ui;
-
     // Output log (Memo1) and Information pane (Memo2); window thread only.
     void ClearLog() override;
     void AppendLogLine(const QString& Text) override;
     void AppendHighlightedLogLine(const QString& Text) override;
     void SetLogTabStops(double FirstPt, double SecondPt) override;
-    void SetLogText(const QString& Text);
+    void SetLogText(const QString& Text) override;
     void ScrollLogToStart();
     void ShowCurrentItem(const QString& Text) override;
     void ClearInformation() override;
@@ -94,17 +92,16 @@ public:
     void PingBtnClick();
     void StartIpScanButtonClick();
     void StopScanIPButtonClick();
-    // The Ping command's handlers of MyPing's events (app/MainPing.cpp).
-    void PingDnsLookupDone(TPing& Sender, std::uint16_t Error);
-    void PingEchoRequest(TPing& Sender, TICMP& Icmp);
-    void PingEchoReply(TPing& Sender, TICMP& Icmp, int Status);
-    void PingDisplay(TPing& Sender, TICMP& Icmp, const std::string& Msg);
-    // Frees MyPing without letting it report to the window any more.
-    void FreeMyPing();
+    // Ends a running range sweep after its current address and restores the scan buttons
+    // and the indicator; the Stop button, the next sweep and the window's end use it.
+    void StopRangeScan();
 
     // Port commands (app/MainPorts.cpp).
     void ScanForPortsButtonClick();
     void StopScanForPortsButtonClick();
+    // Ends a running port scan after its current row and restores the scan buttons and
+    // the indicator; the Stop button, the next scan and the window's end use it.
+    void StopPortScan();
     void Button3Click();
     void Button4Click();
 
@@ -116,28 +113,43 @@ public:
     void BitBtn1Click();
     void Button1Click();
     void Button2Click();
-    TSaveDialog SaveDialog1; // keeps the last file name between the two file reports
-    std::unique_ptr<TRichEditToHtml> RichEditToHtml1 = std::make_unique<TRichEditToHtml>();
+    // The save dialog keeps the last file name between the two file reports.
+    TSaveDialog& ReportSaveDialog() { return SaveDialog1; }
 
-    // Fields the commands and workers share through the window.
-    TPing* MyPing = nullptr;
-    TTestThread1* FThread1 = nullptr;
-    TTestThread2* FThread2 = nullptr;
-    int First = 0;
-    int Second = 0;
-    QString shortIp;
+    // The running commands: the ping (until the next one) and the two scan workers (until
+    // the next scan of their kind frees them).
+    TPingFlow* PingFlow() const { return MyPing.get(); }
+    TTestThread1* PortScanWorker() const { return FThread1.get(); }
+    TTestThread2* RangeScanWorker() const { return FThread2.get(); }
+    // The range the last sweep was started with.
+    QString RangePrefix() const { return shortIp; }
+    int RangeFirst() const { return First; }
+    int RangeSecond() const { return Second; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    // The controls; tests find them by object name, which equals the control's name.
+    Ui::TForm1* ui;
+    TSaveDialog SaveDialog1;
+    std::unique_ptr<TRichEditToHtml> RichEditToHtml1 = std::make_unique<TRichEditToHtml>();
+
     void ConnectHandlers();
     void ApplyFonts();
     void CreateTrayIcon();
 
     TForm1Services FServices;
     THandOverQueue FQueue;
+    // The log and panes as the command flows write to them (window thread only).
+    TScanHostSink FLogSink{*this};
+    std::unique_ptr<TPingFlow> MyPing;
+    std::unique_ptr<TTestThread1> FThread1;
+    std::unique_ptr<TTestThread2> FThread2;
+    int First = 0;
+    int Second = 0;
+    QString shortIp;
     QSystemTrayIcon* FTrayIcon1 = nullptr;
     QMenu* FPopupMenu1 = nullptr;
     QAction* FHide1 = nullptr;

@@ -2,7 +2,7 @@
 #include "app/Main.h"
 #include "controls/IPAddressEdit.h"
 #include "controls/ValidateEdit.h"
-#include "net/TcpTable.h"
+#include "net/CommandFlows.h"
 #include "scan/TestThread1.h"
 #include "ui_Main.h"
 
@@ -16,7 +16,7 @@ namespace {
 // object), so it lives exactly as long as the worker that calls it.
 class TForm1PortScanHost : public QObject, public TPortScanHost {
 public:
-    explicit TForm1PortScanHost(TForm1& Form) : FForm(Form) {}
+    TForm1PortScanHost(TForm1& Form, Ui::TForm1& Ui) : FForm(Form), FUi(Ui) {}
 
     void ClearLog() override { FForm.ClearLog(); }
     void AppendLogLine(const QString& Text) override { FForm.AppendLogLine(Text); }
@@ -27,35 +27,36 @@ public:
     void SetScanButtonsEnabled(bool Enabled) override { FForm.SetScanButtonsEnabled(Enabled); }
     void SetProgressVisible(bool Visible) override { FForm.SetProgressVisible(Visible); }
 
-    QString FirstPortText() override { return FForm.ui->Edit5->Text(); }
-    QString LastPortText() override { return FForm.ui->Edit6->Text(); }
+    QString FirstPortText() override { return FUi.Edit5->Text(); }
+    QString LastPortText() override { return FUi.Edit6->Text(); }
     TPortChoice PortChoice() override
     {
-        if (FForm.ui->All->isChecked())
+        if (FUi.All->isChecked())
             return TPortChoice::All;
-        if (FForm.ui->RadioButton4->isChecked())
+        if (FUi.RadioButton4->isChecked())
             return TPortChoice::Open;
-        if (FForm.ui->RadioButton5->isChecked())
+        if (FUi.RadioButton5->isChecked())
             return TPortChoice::Close;
         return TPortChoice::None;
     }
-    bool RemotePortsChecked() override { return FForm.ui->CheckBox2->isChecked(); }
+    bool RemotePortsChecked() override { return FUi.CheckBox2->isChecked(); }
     QString PortScanAddress() override
     {
         // Tested in this order; a later checked button wins, none gives the empty text.
         QString address;
-        if (FForm.ui->RadioButton1->isChecked())
-            address = FForm.ui->Edit1->Text();
-        if (FForm.ui->RadioButton2->isChecked())
-            address = FForm.ui->Edit2->Text();
-        if (FForm.ui->RadioButton3->isChecked())
-            address = FForm.ui->Edit3->Text();
+        if (FUi.RadioButton1->isChecked())
+            address = FUi.Edit1->Text();
+        if (FUi.RadioButton2->isChecked())
+            address = FUi.Edit2->Text();
+        if (FUi.RadioButton3->isChecked())
+            address = FUi.Edit3->Text();
         return address;
     }
     void ShowPortScanError(const QString& Text) override { FForm.ShowError(Text); }
 
 private:
     TForm1& FForm;
+    Ui::TForm1& FUi;
 };
 
 } // namespace
@@ -64,27 +65,25 @@ void TForm1::ScanForPortsButtonClick()
 {
     ClearLog();
     ClearInformation();
-    if (FThread1) {
-        // Deleting the worker stops it and waits, carrying out its hand-overs meanwhile.
-        TTestThread1* previous = FThread1;
-        FThread1 = nullptr;
-        delete previous;
-    }
+    StopPortScan();
     SetProgressVisible(true);
     SetScanButtonsEnabled(false);
-    auto* host = new TForm1PortScanHost(*this);
-    FThread1 = new TTestThread1(*host, FQueue);
-    host->setParent(FThread1);
+    auto* host = new TForm1PortScanHost(*this, *ui);
+    FThread1 = std::make_unique<TTestThread1>(*host, FQueue);
+    host->setParent(FThread1.get());
     FThread1->start();
 }
 
-void TForm1::StopScanForPortsButtonClick()
+void TForm1::StopScanForPortsButtonClick() { StopPortScan(); }
+
+void TForm1::StopPortScan()
 {
     if (!FThread1)
         return;
-    TTestThread1* worker = FThread1;
-    FThread1 = nullptr;
-    delete worker; // requests termination and waits for the row the worker is on
+    // Freeing the worker requests termination and waits for the row it is on, carrying
+    // out its hand-overs meanwhile.
+    std::unique_ptr<TTestThread1> worker = std::move(FThread1);
+    worker.reset();
     SetProgressVisible(false);
     SetScanButtonsEnabled(true);
 }
@@ -94,9 +93,8 @@ void TForm1::Button3Click()
     QTreeWidget* list = ui->ListView1;
     list->clear();
     ui->Button3->setEnabled(false);
-    std::vector<TcpPortRow> rows = ListAllTcpPorts();
     // The list keeps itself sorted by name; sorting once before adding gives the same order.
-    SortTcpPortRowsByName(rows);
+    const std::vector<TcpPortRow> rows = ListTcpPortsByName();
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const auto& r : rows) {
@@ -117,13 +115,25 @@ void TForm1::Button3Click()
     ShowListTcpPortsPanel();
 }
 
+namespace {
+// Find's pane as the flow writes to it: one line per port, each ending in a line break,
+// or the one line that says none was found.
+class TFindPaneSink : public TLogSink {
+public:
+    void AppendLogLine(const std::string& Text) override { Lines.push_back(Text); }
+    void AppendHighlightedLogLine(const std::string& Text) override { Lines.push_back(Text); }
+    void SetLogTabStops(const std::vector<double>&) override {}
+    std::vector<std::string> Lines;
+};
+} // namespace
+
 void TForm1::Button4Click()
 {
     ui->Memo3->clear();
-    QString text = QString::fromStdString(FindProgramPorts(ui->Edit9->text().toStdString()));
-    // Each line ends CR LF; the pane takes a lone line break per line.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    TFindPaneSink pane;
+    const bool found = WriteFindPorts(pane, ui->Edit9->text().toStdString());
+    QString text;
+    for (const auto& line : pane.Lines)
+        text += QString::fromStdString(line) + (found ? QStringLiteral("\n") : QString());
     ui->Memo3->setPlainText(text);
-    if (ui->Memo3->toPlainText().isEmpty())
-        ui->Memo3->setPlainText(QStringLiteral("No ports Found"));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // quillo-cli writes the same lines the window writes into its log: plain lines, and
 // highlighted lines in red when standard output is a terminal.
+#include "net/LogSink.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,14 +13,16 @@ struct TCliLine {
     std::vector<double> TabStopsPt; // as the window's log would give this line, points
 };
 
-class TCliOutput {
+class TCliOutput : public TLogSink {
 public:
     explicit TCliOutput(std::FILE* Out = stdout);
-    void AppendLogLine(const std::string& Text);
-    void AppendHighlightedLogLine(const std::string& Text);
+    void AppendLogLine(const std::string& Text) override;
+    void AppendHighlightedLogLine(const std::string& Text) override;
     // Tab stops for the lines written from now on, as the window's log takes them; the
     // reports keep them, so their columns line up as the window's do.
-    void SetLogTabStops(std::vector<double> TabStopsPt) { FTabStopsPt = std::move(TabStopsPt); }
+    void SetLogTabStops(const std::vector<double>& TabStopsPt) override { FTabStopsPt = TabStopsPt; }
+    // Printed lines stay; the tab stops go, as in the log.
+    void ClearLog() override { FTabStopsPt.clear(); }
     // Everything written so far, for saving as a report.
     const std::vector<TCliLine>& Lines() const { return FLines; }
     // The errno of the first write to the stream that failed; 0 while none has.

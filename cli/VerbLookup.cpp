@@ -1,7 +1,6 @@
 // quillo-cli lookup TEXT: the "DNS > IP" line; quillo-cli ipconfig: the network report.
 #include "cli/CliVerbs.h"
-#include "net/DnsToIp.h"
-#include "net/NetworkReport.h"
+#include "net/CommandFlows.h"
 
 namespace {
 int RunLookup(const std::vector<std::string>& Args, TCliOutput& Out)
@@ -12,23 +11,14 @@ int RunLookup(const std::vector<std::string>& Args, TCliOutput& Out)
     const std::string& text = Args[0];
     if (text.empty())
         return CliRefuse("There is no name or address to look up.");
-    std::string answer = ResolveHostText(text);
-    const bool found = !answer.empty();
-    if (!found)
-        answer = "Error in Name";
-    Out.AppendLogLine("Ip Address for " + text + " Is >> " + answer);
-    return found ? 0 : 1;
+    return WriteLookup(Out, text) ? 0 : 1;
 }
 
 int RunIpConfig(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
         return CliRefuse("Usage: quillo-cli ipconfig");
-    const bool ok = RunNetworkReport([&](const std::vector<std::string>& Lines) {
-        for (const auto& line : Lines)
-            Out.AppendLogLine(line);
-    });
-    return ok ? 0 : 1;
+    return WriteNetworkReport(Out) ? 0 : 1;
 }
 } // namespace
 

@@ -60,8 +60,6 @@ public:
     void SetPingMsg(const std::string& Value) { FPingMsg = Value; }
     TSocketFamily SocketFamily() const { return FSocketFamily; }
     void SetSocketFamily(TSocketFamily Value);
-    const std::string& SrcAddress() const { return FSrcAddress; }
-    void SetSrcAddress(const std::string& Value) { FSrcAddress = Value; }
 
     const std::string& HostName() const { return FHostName; }
     const std::string& HostIP() const { return FHostIP; }
@@ -96,7 +94,6 @@ private:
     int FFlags = 0;
     std::string FPingMsg;
     TSocketFamily FSocketFamily = TSocketFamily::sfIPv4;
-    std::string FSrcAddress;
     std::string FHostName;
     std::string FHostIP;
     TIcmpEchoReply FReply;
@@ -154,8 +151,6 @@ public:
     void SetPingMsg(const std::string& Value) { FIcmp->SetPingMsg(Value); }
     TSocketFamily SocketFamily() const { return FIcmp->SocketFamily(); }
     void SetSocketFamily(TSocketFamily Value) { FIcmp->SetSocketFamily(Value); }
-    const std::string& SrcAddress() const { return FIcmp->SrcAddress(); }
-    void SetSrcAddress(const std::string& Value) { FIcmp->SetSrcAddress(Value); }
     const std::string& HostName() const { return FIcmp->HostName(); }
     const std::string& HostIP() const { return FIcmp->HostIP(); }
     const TIcmpEchoReply& Reply() const { return FIcmp->Reply(); }

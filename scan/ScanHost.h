@@ -14,6 +14,12 @@ public:
     virtual void SetLogTabStops(double FirstPt, double SecondPt) = 0; // positions, points
     virtual void ShowCurrentItem(const QString& Text) = 0;
     virtual void ClearInformation() = 0;
+    // The log holds this text alone.
+    virtual void SetLogText(const QString& Text)
+    {
+        ClearLog();
+        AppendLogLine(Text);
+    }
 
     // The end steps of a scan: both scan buttons and the busy indicator.
     virtual void SetScanButtonsEnabled(bool Enabled) = 0;

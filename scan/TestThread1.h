@@ -1,21 +1,13 @@
 #pragma once
-// The port scan: walks the TCP table, probes every local port in the typed range on the
-// chosen address and writes one log line per probed row that the All/Open/Close choice
-// lets through.
+// The port scan worker: runs the port scan (net/CommandFlows.h) on its own thread, every
+// read of the window's controls and every line handed over to the window thread.
+#include "net/CommandFlows.h"
 #include "scan/ScanHost.h"
 
 #include <QString>
 #include <QThread>
-#include <functional>
-#include <vector>
-
-struct TcpPortRow;
 
 class THandOverQueue;
-
-// Which verdicts are written: the radio buttons All, RadioButton4 ("Open") and RadioButton5
-// ("Close"); None when no button of the group is checked.
-enum class TPortChoice { None, All, Open, Close };
 
 // What the port scan reads from the window on top of the log and end steps. Like every
 // TScanHost call these run on the window thread.
@@ -30,27 +22,6 @@ public:
     virtual void ShowPortScanError(const QString& Text) = 0;
 };
 
-// The port fields' integer rule: leading blanks, an optional sign, decimal digits or hex
-// digits after "$" or "0x", nothing after the last digit, within signed 32 bits.
-bool PortTextToInt(const QString& Text, qint32& Value);
-
-// Carries Op out on the window thread and waits; false when the window is closing.
-using TOnWindow = std::function<bool(const std::function<void()>& Op)>;
-
-enum class TPortScanEnd {
-    Finished, // the end steps ran: buttons enabled, indicator hidden
-    Stopped,  // termination was requested (or the window closes): the stopper restores them
-    Refused,  // a port text was no integer: the message was shown and the end steps ran
-};
-
-// One whole port scan. Every Host call is made inside OnWindow; Terminated is asked after
-// every row. The window's worker and quillo-cli both run exactly this.
-TPortScanEnd RunPortScan(TPortScanHost& Host, const TOnWindow& OnWindow, const std::function<bool()>& Terminated);
-
-// The All Ports order, shared by the list and quillo-cli: by Name, locale-aware and
-// case-sensitive (QString::localeAwareCompare); equal names keep their table order.
-void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows);
-
 // The port scan worker. Create it, then start() it; deleting it on the window thread
 // requests termination and waits for the current row, carrying out its hand-overs meanwhile.
 class TTestThread1 : public QThread {
@@ -59,7 +30,7 @@ public:
     TTestThread1(TPortScanHost& Host, THandOverQueue& Queue, QObject* parent = nullptr);
     ~TTestThread1() override;
 
-    TPortScanEnd EndedAs() const { return FEnd; }
+    TScanEnd EndedAs() const { return FEnd; }
 
 protected:
     void run() override; // the worker's body: RunPortScan with every host call handed over
@@ -67,5 +38,5 @@ protected:
 private:
     TPortScanHost& FHost;
     THandOverQueue& FQueue;
-    TPortScanEnd FEnd = TPortScanEnd::Stopped; // read only after the thread has finished
+    TScanEnd FEnd = TScanEnd::Stopped; // read only after the thread has finished
 };

@@ -1,9 +1,8 @@
 #include "scan/TestThread2.h"
 
-#include "net/PingCommand.h"
-#include "net/RangeSweep.h"
+#include "net/CommandFlows.h"
 #include "scan/HandOverQueue.h"
-#include "scan/ScanHost.h"
+#include "scan/ScanHostSink.h"
 
 TTestThread2::TTestThread2(THandOverQueue& Queue, TScanHost& Host, const QString& ShortIp, int First, int Second,
                            QObject* Parent)
@@ -11,38 +10,25 @@ TTestThread2::TTestThread2(THandOverQueue& Queue, TScanHost& Host, const QString
 {
 }
 
-void TTestThread2::run()
+TTestThread2::~TTestThread2()
 {
-    // Nothing may escape a worker thread: a failure inside ends the scan quietly.
-    try {
-        Sweep();
-    } catch (...) {
-    }
+    requestInterruption();
+    FQueue.WaitForThread(this);
 }
 
-void TTestThread2::Sweep()
+void TTestThread2::run()
 {
-    if (FSecond >= FFirst) {
-        TRangeSweep sweep(FShortIp.toStdString(), FFirst, FSecond);
-        if (!sweep.Permitted() && !FQueue.Invoke([this] {
-                FHost.AppendLogLine(QString::fromLatin1(PingText::PingNotPermitted));
-            }))
-            return;
-        TSweepResult result;
-        while (sweep.Next(result)) {
-            ++FAddressesSwept;
-            const QString address = QString::fromStdString(result.Address);
-            bool handedOver = FQueue.Invoke([this, &address] { FHost.ShowCurrentItem(address); });
-            if (handedOver && result.Answered)
-                handedOver = FQueue.Invoke(
-                    [this, &address] { FHost.AppendHighlightedLogLine(QStringLiteral("Test Ip  ") + address + QStringLiteral("  Ok")); });
-            // A Stop, the next range command, or the window closing: end after this address;
-            // whoever asked restores the buttons and the indicator.
-            if (!handedOver || isInterruptionRequested())
-                return;
-        }
+    TRangeRequest request;
+    request.ShortIp = FShortIp.toStdString();
+    request.First = FFirst;
+    request.Second = FSecond;
+    TScanHostSink sink(FHost);
+    // Nothing may escape a worker thread: a failure inside ends the scan quietly.
+    try {
+        const TScanEnd end = RunRangeSweep(
+            request, sink, [this](const std::function<void()>& Op) { return FQueue.Invoke(Op); },
+            [this] { return isInterruptionRequested(); }, [this] { ++FAddressesSwept; });
+        FEndedNormally = end == TScanEnd::Finished;
+    } catch (...) {
     }
-    FQueue.Invoke([this] { FHost.SetScanButtonsEnabled(true); });
-    FQueue.Invoke([this] { FHost.SetProgressVisible(false); });
-    FEndedNormally = true;
 }

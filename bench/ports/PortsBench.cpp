@@ -8,9 +8,10 @@
 #include "net/linux/TcpTableSource.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/TestThread1.h"
-#include "ui_Main.h"
+#include "controls/LogPane.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <csignal>
@@ -151,8 +152,8 @@ void BM_AllPortsButton(benchmark::State& State)
     Held().Hold(static_cast<int>(State.range(0)));
     TForm1 form(QuietServices());
     for (auto _ : State)
-        form.ui->Button3->click();
-    State.counters["items"] = form.ui->ListView1->topLevelItemCount();
+        form.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+    State.counters["items"] = form.findChild<QTreeWidget*>(QStringLiteral("ListView1"))->topLevelItemCount();
 }
 
 // The port scan over every row (range 0 to 65535) until its last line is in the log.
@@ -161,10 +162,10 @@ void BM_PortScan(benchmark::State& State)
     Held().Hold(static_cast<int>(State.range(0)));
     TForm1 form(QuietServices());
     for (auto _ : State) {
-        form.ui->ScanForPortsButton->click();
-        form.Queue().WaitForThread(form.FThread1);
+        form.findChild<QPushButton*>(QStringLiteral("ScanForPortsButton"))->click();
+        form.Queue().WaitForThread(form.PortScanWorker());
     }
-    State.counters["lines"] = form.ui->Memo1->LineCount();
+    State.counters["lines"] = form.findChild<TLogPane*>(QStringLiteral("Memo1"))->LineCount();
 }
 
 // For comparison: the same number of lines written straight into the log on the window

@@ -1,5 +1,8 @@
 #include "app/Main.h"
-#include "ui_Main.h"
+#include "support/Controls.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include "controls/LogPane.h"
 
 #include "net/ConsoleCommand.h"
 #include "net/NetworkReport.h"
@@ -25,8 +28,8 @@ TForm1Services OfflineServices(QStringList& Errors)
 QStringList LogLines(TForm1& Form)
 {
     QStringList lines;
-    for (int i = 0; i < Form.ui->Memo1->LineCount(); ++i)
-        lines << Form.ui->Memo1->LineText(i);
+    for (int i = 0; i < Control<TLogPane>(Form, "Memo1")->LineCount(); ++i)
+        lines << Control<TLogPane>(Form, "Memo1")->LineText(i);
     return lines;
 }
 
@@ -46,8 +49,8 @@ struct TLookupWindow : ::testing::Test {
 
     QStringList LookUp(const QString& Text)
     {
-        Form.ui->Edit10->setText(Text);
-        QTest::mouseClick(Form.ui->DnsToIp, Qt::LeftButton);
+        Control<QLineEdit>(Form, "Edit10")->setText(Text);
+        QTest::mouseClick(Control<QPushButton>(Form, "DnsToIp"), Qt::LeftButton);
         return LogLines(Form);
     }
 };
@@ -65,7 +68,7 @@ TEST_F(TLookupWindow, DnsToIpWritesOneSentence)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LookUp(c.Typed), QStringList{"Ip Address for " + c.Typed + " Is >> " + c.Answer}) << c.Typed.toStdString();
-    EXPECT_EQ(Form.ui->Edit10->text(), "nosuchhost.invalid");
+    EXPECT_EQ(Control<QLineEdit>(Form, "Edit10")->text(), "nosuchhost.invalid");
     EXPECT_TRUE(Errors.isEmpty());
 }
 
@@ -91,15 +94,15 @@ TEST_F(TLookupWindow, EmptyEditDoesNothing)
 TEST_F(TLookupWindow, IpConfigShowsTheSystemReportFromItsFirstLine)
 {
     Form.SetLogText("earlier result");
-    QTest::mouseClick(Form.ui->IPConfigButton, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(Form, "IPConfigButton"), Qt::LeftButton);
     QStringList first = LogLines(Form);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_NE(first[0], "earlier result");
     EXPECT_TRUE(first[0].startsWith("1: lo:")) << first[0].toStdString();
     EXPECT_TRUE(first.filter("inet 127.0.0.1/8").size() == 1);
     // Shown from its start with nothing selected.
-    EXPECT_EQ(Form.ui->Memo1->textCursor().position(), 0);
-    EXPECT_FALSE(Form.ui->Memo1->textCursor().hasSelection());
+    EXPECT_EQ(Control<TLogPane>(Form, "Memo1")->textCursor().position(), 0);
+    EXPECT_FALSE(Control<TLogPane>(Form, "Memo1")->textCursor().hasSelection());
 
     // The same lines the programs print, with no empty line added between chunks.
     QStringList expected;
@@ -111,14 +114,14 @@ TEST_F(TLookupWindow, IpConfigShowsTheSystemReportFromItsFirstLine)
     EXPECT_EQ(first.filter(QRegularExpression("^\\d+: ")), expected.filter(QRegularExpression("^\\d+: ")));
 
     // Twice in a row: only the second report.
-    QTest::mouseClick(Form.ui->IPConfigButton, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(Form, "IPConfigButton"), Qt::LeftButton);
     EXPECT_EQ(LogLines(Form).filter(QRegularExpression("^1: lo:")).size(), 1);
 }
 
 TEST_F(TLookupWindow, IpConfigWithoutTheIpProgramSaysSoInOneLine)
 {
     TPathOverride path("/nonexistent-quillo-path");
-    QTest::mouseClick(Form.ui->IPConfigButton, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(Form, "IPConfigButton"), Qt::LeftButton);
     EXPECT_EQ(LogLines(Form), QStringList{NetworkReportMissingText});
     EXPECT_TRUE(Errors.isEmpty());
 }

@@ -1,5 +1,15 @@
 #include "app/Main.h"
-#include "ui_Main.h"
+#include "support/Controls.h"
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include "controls/CircularProgress.h"
+#include "controls/IPAddressEdit.h"
+#include "controls/LogPane.h"
+#include "controls/ValidateEdit.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -47,8 +57,8 @@ struct TWorld {
 
 QStringList AddressFields(TForm1& f)
 {
-    return {f.ui->Edit2->Text(), f.ui->Edit3->Text(), f.ui->Edit4->Text(), f.ui->Edit7->Text(),
-            f.ui->Edit8->Text()};
+    return {Control<TIPAddressEdit>(f, "Edit2")->Text(), Control<TIPAddressEdit>(f, "Edit3")->Text(), Control<TIPAddressEdit>(f, "Edit4")->Text(), Control<TIPAddressEdit>(f, "Edit7")->Text(),
+            Control<TIPAddressEdit>(f, "Edit8")->Text()};
 }
 } // namespace
 
@@ -57,14 +67,14 @@ TEST(MainWindowRefresh, NotConnectedLeavesEverythingAtItsStartValues)
     TWorld world;
     world.Connected = false;
     TForm1 form(world.Services());
-    EXPECT_EQ(form.ui->Panel3->text(), "Panel3");
+    EXPECT_EQ(Control<QLabel>(form, "Panel3")->text(), "Panel3");
     EXPECT_EQ(AddressFields(form), QStringList(5, "0.0.0.0"));
     EXPECT_EQ(form.TrayIcon1()->toolTip(), "Quillo");
     EXPECT_TRUE(world.Errors.isEmpty());
     EXPECT_EQ(world.Fetches, 0);
 
-    QTest::mouseClick(form.ui->QuilloButton, Qt::LeftButton);
-    EXPECT_EQ(form.ui->Panel3->text(), "Panel3");
+    QTest::mouseClick(Control<QPushButton>(form, "QuilloButton"), Qt::LeftButton);
+    EXPECT_EQ(Control<QLabel>(form, "Panel3")->text(), "Panel3");
     EXPECT_EQ(AddressFields(form), QStringList(5, "0.0.0.0"));
     EXPECT_EQ(form.TrayIcon1()->toolTip(), "Quillo");
     EXPECT_EQ(world.Fetches, 0);
@@ -74,7 +84,7 @@ TEST(MainWindowRefresh, SuccessfulStartFillsNameAddressesAndTrayHint)
 {
     TWorld world;
     TForm1 form(world.Services());
-    EXPECT_EQ(form.ui->Panel3->text(), "bench-host");
+    EXPECT_EQ(Control<QLabel>(form, "Panel3")->text(), "bench-host");
     EXPECT_EQ(AddressFields(form),
               QStringList({"10.0.0.5", "203.0.113.7", "203.0.113.7", "203.0.113.7", "203.0.113.7"}));
     EXPECT_EQ(form.TrayIcon1()->toolTip(), "Quillo>>203.0.113.7");
@@ -87,7 +97,7 @@ TEST(MainWindowRefresh, LocalHostQueryFailingShowsTheErrorAndKeepsTheFields)
     world.LocalOk = false;
     TForm1 form(world.Services());
     EXPECT_EQ(world.Errors, QStringList{"WSAENetDown"});
-    EXPECT_EQ(form.ui->Panel3->text(), "Panel3");
+    EXPECT_EQ(Control<QLabel>(form, "Panel3")->text(), "Panel3");
     EXPECT_EQ(AddressFields(form), QStringList(5, "0.0.0.0"));
     EXPECT_EQ(form.TrayIcon1()->toolTip(), "Quillo");
     EXPECT_EQ(world.Fetches, 0);
@@ -98,8 +108,8 @@ TEST(MainWindowRefresh, LocalHostQueryFailingShowsTheErrorAndKeepsTheFields)
     world.LocalOk = false;
     form.QuilloButtonClick();
     EXPECT_EQ(world.Errors.size(), 2);
-    EXPECT_EQ(form.ui->Panel3->text(), "bench-host");
-    EXPECT_EQ(form.ui->Edit2->Text(), "10.0.0.5");
+    EXPECT_EQ(Control<QLabel>(form, "Panel3")->text(), "bench-host");
+    EXPECT_EQ(Control<TIPAddressEdit>(form, "Edit2")->Text(), "10.0.0.5");
     EXPECT_EQ(form.TrayIcon1()->toolTip(), "Quillo>>203.0.113.7");
 }
 
@@ -118,14 +128,14 @@ TEST(MainWindowRefresh, LaterRefreshLeavesThePingAndRangeFieldsAlone)
 {
     TWorld world;
     TForm1 form(world.Services());
-    form.ui->Edit4->SetText("127.0.0.1");
-    form.ui->Edit7->SetText("127.0.0.2");
-    form.ui->Edit8->SetText("127.0.0.9");
+    Control<TIPAddressEdit>(form, "Edit4")->SetText("127.0.0.1");
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.2");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.9");
     world.HostName = "renamed";
     world.LocalAddress = "10.0.0.6";
     world.Public = "198.51.100.4";
-    QTest::mouseClick(form.ui->QuilloButton, Qt::LeftButton);
-    EXPECT_EQ(form.ui->Panel3->text(), "renamed");
+    QTest::mouseClick(Control<QPushButton>(form, "QuilloButton"), Qt::LeftButton);
+    EXPECT_EQ(Control<QLabel>(form, "Panel3")->text(), "renamed");
     EXPECT_EQ(AddressFields(form),
               QStringList({"10.0.0.6", "198.51.100.4", "127.0.0.1", "127.0.0.2", "127.0.0.9"}));
     EXPECT_EQ(form.TrayIcon1()->toolTip(), "Quillo>>198.51.100.4");
@@ -136,19 +146,19 @@ TEST(MainWindow, StartStateAndInventory)
 {
     TWorld world;
     TForm1 form(world.Services());
-    EXPECT_TRUE(form.ui->RadioButton1->isChecked());
-    EXPECT_TRUE(form.ui->All->isChecked());
-    EXPECT_FALSE(form.ui->CheckBox1->isChecked());
-    EXPECT_FALSE(form.ui->CheckBox2->isChecked());
-    EXPECT_FALSE(form.ui->CircularProgress1->isVisibleTo(&form));
-    EXPECT_EQ(form.ui->ScanForPortsButton->text().split('\n'), QStringList({"Scan for", "Open PORTS"}));
-    EXPECT_EQ(form.ui->StopScanForPortsButton->text(), "Stop ");
-    EXPECT_EQ(form.ui->Edit8->toolTip(), "Seconf IP for Range");
-    EXPECT_EQ(form.ui->SpeedButton1->toolTip(), "bout");
-    EXPECT_EQ(form.ui->Edit9->text(), "SkyPe.exe");
-    EXPECT_EQ(form.ui->Edit1->Text(), "127.0.0.1");
-    EXPECT_EQ(form.ui->Edit5->Text(), "0");
-    EXPECT_EQ(form.ui->Edit6->Text(), "65535");
+    EXPECT_TRUE(Control<QRadioButton>(form, "RadioButton1")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(form, "All")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(form, "CheckBox1")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(form, "CheckBox2")->isChecked());
+    EXPECT_FALSE(Control<TCircularProgress>(form, "CircularProgress1")->isVisibleTo(&form));
+    EXPECT_EQ(Control<QPushButton>(form, "ScanForPortsButton")->text().split('\n'), QStringList({"Scan for", "Open PORTS"}));
+    EXPECT_EQ(Control<QPushButton>(form, "StopScanForPortsButton")->text(), "Stop ");
+    EXPECT_EQ(Control<TIPAddressEdit>(form, "Edit8")->toolTip(), "Seconf IP for Range");
+    EXPECT_EQ(Control<QToolButton>(form, "SpeedButton1")->toolTip(), "bout");
+    EXPECT_EQ(Control<QLineEdit>(form, "Edit9")->text(), "SkyPe.exe");
+    EXPECT_EQ(Control<TIPAddressEdit>(form, "Edit1")->Text(), "127.0.0.1");
+    EXPECT_EQ(Control<TValidateEdit>(form, "Edit5")->Text(), "0");
+    EXPECT_EQ(Control<TValidateEdit>(form, "Edit6")->Text(), "65535");
     EXPECT_TRUE(form.windowTitle().startsWith(" Quillo       "));
 
     QStringList items;
@@ -166,11 +176,11 @@ TEST(MainWindow, StayOnTopTwiceRestoresTheFlagWithoutMovingTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QRect before = form.geometry();
     const bool onTop = form.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    form.ui->CheckBox1->setChecked(true);
+    Control<QCheckBox>(form, "CheckBox1")->setChecked(true);
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(form.geometry(), before);
     EXPECT_TRUE(form.isVisible());
-    form.ui->CheckBox1->setChecked(false);
+    Control<QCheckBox>(form, "CheckBox1")->setChecked(false);
     EXPECT_EQ(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
     EXPECT_EQ(form.geometry(), before);
 }
@@ -192,8 +202,8 @@ TEST(MainWindow, HideAndShowKeepTheContents)
         form.Show1Click();
         EXPECT_TRUE(form.isVisible());
         EXPECT_FALSE(form.isMinimized());
-        EXPECT_EQ(form.ui->Memo1->LineText(0), "kept");
-        EXPECT_EQ(form.ui->Panel3->text(), "bench-host");
+        EXPECT_EQ(Control<TLogPane>(form, "Memo1")->LineText(0), "kept");
+        EXPECT_EQ(Control<QLabel>(form, "Panel3")->text(), "bench-host");
     }
 }
 
@@ -215,5 +225,5 @@ TEST(MainWindow, FirstShowGivesTheFocusToTheTopStrip)
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_EQ(QApplication::focusWidget(), form.ui->Panel3);
+    EXPECT_EQ(QApplication::focusWidget(), Control<QLabel>(form, "Panel3"));
 }

@@ -2,12 +2,21 @@
 // triggered through the real widgets, where the window opens, and what covers what.
 #include "app/About.h"
 #include "app/Main.h"
+#include "support/Controls.h"
 #include "controls/CircularProgress.h"
 #include "controls/dock/DockPanel.h"
 #include "controls/LogPane.h"
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"
-#include "ui_Main.h"
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include "controls/IPAddressEdit.h"
+#include "controls/ValidateEdit.h"
 #include "Testbed.h"
 
 #include <QAbstractButton>
@@ -105,85 +114,85 @@ TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
     const TEntry entries[] = {
         {"QuilloButton", [](TForm1&, TWorld& w) { w.HostName = "renamed"; },
          [](TForm1& f, TWorld& w) {
-             EXPECT_EQ(f.ui->Panel3->text(), "renamed");
+             EXPECT_EQ(Control<QLabel>(f, "Panel3")->text(), "renamed");
              EXPECT_EQ(w.Fetches, 2);
          }},
         {"CheckBox1", none,
          [](TForm1& f, TWorld&) {
-             EXPECT_TRUE(f.ui->CheckBox1->isChecked());
+             EXPECT_TRUE(Control<QCheckBox>(f, "CheckBox1")->isChecked());
              EXPECT_TRUE(f.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
          }},
-        {"SpeedButton5", [](TForm1& f, TWorld&) { ASSERT_FALSE(f.ui->Information->Visible()); },
-         [](TForm1& f, TWorld&) { EXPECT_TRUE(f.ui->Information->Visible()); }},
-        {"PingBtn", [](TForm1& f, TWorld&) { f.ui->Edit4->SetText("127.0.0.1"); },
+        {"SpeedButton5", [](TForm1& f, TWorld&) { ASSERT_FALSE(Control<TDockPanel>(f, "Information")->Visible()); },
+         [](TForm1& f, TWorld&) { EXPECT_TRUE(Control<TDockPanel>(f, "Information")->Visible()); }},
+        {"PingBtn", [](TForm1& f, TWorld&) { Control<TIPAddressEdit>(f, "Edit4")->SetText("127.0.0.1"); },
          [](TForm1& f, TWorld&) {
-             EXPECT_EQ(Lines(f.ui->Memo1).value(0), "Resolving host '127.0.0.1'");
-             EXPECT_NE(f.MyPing, nullptr);
+             EXPECT_EQ(Lines(Control<TLogPane>(f, "Memo1")).value(0), "Resolving host '127.0.0.1'");
+             EXPECT_NE(f.PingFlow(), nullptr);
          }},
         {"StartIpScanButton",
          [](TForm1& f, TWorld&) {
-             f.ui->Edit7->SetText("127.0.0.1");
-             f.ui->Edit8->SetText("127.0.0.2");
+             Control<TIPAddressEdit>(f, "Edit7")->SetText("127.0.0.1");
+             Control<TIPAddressEdit>(f, "Edit8")->SetText("127.0.0.2");
          },
          [](TForm1& f, TWorld&) {
-             ASSERT_NE(f.FThread2, nullptr);
-             ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(f.FThread2); }, 20000));
-             EXPECT_EQ(Lines(f.ui->Memo1), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
+             ASSERT_NE(f.RangeScanWorker(), nullptr);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(f.RangeScanWorker()); }, 20000));
+             EXPECT_EQ(Lines(Control<TLogPane>(f, "Memo1")), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
                                                         "Test Ip  127.0.0.2  Ok"}));
          }},
         {"StopScanIPButton",
          [](TForm1& f, TWorld&) {
-             f.ui->Edit7->SetText("127.0.0.0");
-             f.ui->Edit8->SetText("127.0.0.255");
-             QTest::mouseClick(f.ui->StartIpScanButton, Qt::LeftButton);
-             ASSERT_NE(f.FThread2, nullptr);
+             Control<TIPAddressEdit>(f, "Edit7")->SetText("127.0.0.0");
+             Control<TIPAddressEdit>(f, "Edit8")->SetText("127.0.0.255");
+             QTest::mouseClick(Control<QPushButton>(f, "StartIpScanButton"), Qt::LeftButton);
+             ASSERT_NE(f.RangeScanWorker(), nullptr);
          },
          [](TForm1& f, TWorld&) {
-             EXPECT_EQ(f.FThread2, nullptr);
-             EXPECT_TRUE(f.ui->StartIpScanButton->isEnabled());
-             EXPECT_TRUE(f.ui->CircularProgress1->isHidden());
+             EXPECT_EQ(f.RangeScanWorker(), nullptr);
+             EXPECT_TRUE(Control<QPushButton>(f, "StartIpScanButton")->isEnabled());
+             EXPECT_TRUE(Control<TCircularProgress>(f, "CircularProgress1")->isHidden());
          }},
         {"ScanForPortsButton",
          [](TForm1& f, TWorld&) {
-             f.ui->Edit5->setText("1");
-             f.ui->Edit6->setText("3");
+             Control<TValidateEdit>(f, "Edit5")->setText("1");
+             Control<TValidateEdit>(f, "Edit6")->setText("3");
          },
          [](TForm1& f, TWorld&) {
-             ASSERT_NE(f.FThread1, nullptr);
-             ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(f.FThread1); }, 20000));
-             EXPECT_TRUE(Lines(f.ui->Memo1).value(0).startsWith("Check for All  LOCAL IP PORTS On  127.0.0.1"))
-                 << Lines(f.ui->Memo1).join('|').toStdString();
+             ASSERT_NE(f.PortScanWorker(), nullptr);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(f.PortScanWorker()); }, 20000));
+             EXPECT_TRUE(Lines(Control<TLogPane>(f, "Memo1")).value(0).startsWith("Check for All  LOCAL IP PORTS On  127.0.0.1"))
+                 << Lines(Control<TLogPane>(f, "Memo1")).join('|').toStdString();
          }},
         {"StopScanForPortsButton",
          [](TForm1& f, TWorld&) {
-             QTest::mouseClick(f.ui->ScanForPortsButton, Qt::LeftButton);
-             ASSERT_NE(f.FThread1, nullptr);
+             QTest::mouseClick(Control<QPushButton>(f, "ScanForPortsButton"), Qt::LeftButton);
+             ASSERT_NE(f.PortScanWorker(), nullptr);
          },
          [](TForm1& f, TWorld&) {
-             EXPECT_EQ(f.FThread1, nullptr);
-             EXPECT_TRUE(f.ui->ScanForPortsButton->isEnabled());
-             EXPECT_TRUE(f.ui->CircularProgress1->isHidden());
+             EXPECT_EQ(f.PortScanWorker(), nullptr);
+             EXPECT_TRUE(Control<QPushButton>(f, "ScanForPortsButton")->isEnabled());
+             EXPECT_TRUE(Control<TCircularProgress>(f, "CircularProgress1")->isHidden());
          }},
         {"Button3", none,
          [](TForm1& f, TWorld&) {
-             EXPECT_GT(f.ui->ListView1->topLevelItemCount(), 0);
-             EXPECT_TRUE(f.ui->pnlTealPanel->Visible());
+             EXPECT_GT(Control<QTreeWidget>(f, "ListView1")->topLevelItemCount(), 0);
+             EXPECT_TRUE(Control<TDockPanel>(f, "pnlTealPanel")->Visible());
          }},
         {"Button4",
          [](TForm1& f, TWorld&) {
-             f.ui->DockPanel2->Show(); // the App Port panel unfolds from its tab
-             ASSERT_TRUE(QTest::qWaitFor([&] { return f.ui->Button4->isVisible(); }, 4000));
-             f.ui->Edit9->setText("no-such-program-here");
+             Control<TDockPanel>(f, "DockPanel2")->Show(); // the App Port panel unfolds from its tab
+             ASSERT_TRUE(QTest::qWaitFor([&] { return Control<QPushButton>(f, "Button4")->isVisible(); }, 4000));
+             Control<QLineEdit>(f, "Edit9")->setText("no-such-program-here");
          },
-         [](TForm1& f, TWorld&) { EXPECT_EQ(f.ui->Memo3->toPlainText(), "No ports Found"); }},
+         [](TForm1& f, TWorld&) { EXPECT_EQ(Control<QPlainTextEdit>(f, "Memo3")->toPlainText(), "No ports Found"); }},
         {"IPConfigButton", [](TForm1& f, TWorld&) { f.AppendLogLine("before"); },
          [](TForm1& f, TWorld&) {
-             EXPECT_NE(Lines(f.ui->Memo1).value(0), "before");
-             EXPECT_TRUE(f.ui->Memo1->toPlainText().contains("127.0.0.1")) << f.ui->Memo1->toPlainText().toStdString();
+             EXPECT_NE(Lines(Control<TLogPane>(f, "Memo1")).value(0), "before");
+             EXPECT_TRUE(Control<TLogPane>(f, "Memo1")->toPlainText().contains("127.0.0.1")) << Control<TLogPane>(f, "Memo1")->toPlainText().toStdString();
          }},
-        {"DnsToIp", [](TForm1& f, TWorld&) { f.ui->Edit10->setText("127.0.0.1"); },
+        {"DnsToIp", [](TForm1& f, TWorld&) { Control<QLineEdit>(f, "Edit10")->setText("127.0.0.1"); },
          [](TForm1& f, TWorld&) {
-             EXPECT_TRUE(Lines(f.ui->Memo1).value(0).startsWith("Ip Address for 127.0.0.1 Is >> "));
+             EXPECT_TRUE(Lines(Control<TLogPane>(f, "Memo1")).value(0).startsWith("Ip Address for 127.0.0.1 Is >> "));
          }},
         {"BitBtn1", none,
          [](TForm1&, TWorld& w) { EXPECT_EQ(w.Errors, QStringList{"There is no default printer currently selected"}); }},
@@ -219,9 +228,9 @@ TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
         }
         e.Check(form, world);
         // Leave no worker running into the next entry.
-        if (form.FThread2)
+        if (form.RangeScanWorker())
             form.StopScanIPButtonClick();
-        if (form.FThread1)
+        if (form.PortScanWorker())
             form.StopScanForPortsButtonClick();
     }
 }
@@ -241,10 +250,10 @@ TEST(WindowControls, AboutButtonAndTheWindowsMenu)
             box->reject();
         }
     });
-    QTest::mouseClick(form.ui->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(form, "SpeedButton1"), Qt::LeftButton);
     EXPECT_TRUE(aboutShown);
 
-    const QPoint blank(form.width() - 5, 5 + form.ui->Panel3->height()); // right of Edit10's row, above nothing
+    const QPoint blank(form.width() - 5, 5 + Control<QLabel>(form, "Panel3")->height()); // right of Edit10's row, above nothing
     QContextMenuEvent event(QContextMenuEvent::Mouse, blank, form.mapToGlobal(blank));
     QApplication::sendEvent(&form, &event);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.PopupMenu1()->isVisible(); }, 2000));
@@ -273,12 +282,12 @@ TEST(WindowControls, NoShownControlCoversAnother)
     TForm1 form(world.Services());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.ui->Edit7->SetText("127.0.0.0");
-    form.ui->Edit8->SetText("127.0.0.255");
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
-    ASSERT_TRUE(form.ui->CircularProgress1->isVisible());
-    EXPECT_EQ(form.ui->CircularProgress1->parentWidget(), form.ui->Panel1);
-    EXPECT_EQ(form.ui->CircularProgress1->geometry(), QRect(101, 22, 64, 64));
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.0");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.255");
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
+    ASSERT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isVisible());
+    EXPECT_EQ(Control<TCircularProgress>(form, "CircularProgress1")->parentWidget(), Control<QFrame>(form, "Panel1"));
+    EXPECT_EQ(Control<TCircularProgress>(form, "CircularProgress1")->geometry(), QRect(101, 22, 64, 64));
 
     // The controls a user sees: the window's named widgets, each a whole control (the
     // parts inside a composite control are its own business).
@@ -311,5 +320,5 @@ TEST(WindowControls, NoShownControlCoversAnother)
         }
     EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(shown.size(), 40); // the command area's controls, the site and the link label
-    QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(form, "StopScanIPButton"), Qt::LeftButton);
 }

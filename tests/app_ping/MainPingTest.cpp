@@ -1,7 +1,8 @@
 // The Ping and range commands in the real window, against loopback only.
 #include "Testbed.h"
 #include "app/Main.h"
-#include "ui_Main.h"
+#include "support/Controls.h"
+#include <QPushButton>
 
 #include "controls/CircularProgress.h"
 #include "controls/IPAddressEdit.h"
@@ -62,14 +63,14 @@ void ClearField(TIPAddressEdit* Edit, int Index)
 
 bool ScanButtonsEnabled(TForm1& F)
 {
-    EXPECT_EQ(F.ui->StartIpScanButton->isEnabled(), F.ui->ScanForPortsButton->isEnabled());
-    return F.ui->StartIpScanButton->isEnabled();
+    EXPECT_EQ(Control<QPushButton>(F, "StartIpScanButton")->isEnabled(), Control<QPushButton>(F, "ScanForPortsButton")->isEnabled());
+    return Control<QPushButton>(F, "StartIpScanButton")->isEnabled();
 }
 
 // Until the worker has ended: its last hand-over (hiding the indicator) is done by then.
 bool WaitForRangeEnd(TForm1& F)
 {
-    return QTest::qWaitFor([&] { return !F.FThread2 || F.FThread2->isFinished(); }, 20000) &&
+    return QTest::qWaitFor([&] { return !F.RangeScanWorker() || F.RangeScanWorker()->isFinished(); }, 20000) &&
            ScanButtonsEnabled(F);
 }
 // Runs Body with the calling thread, and the threads it starts meanwhile, in a network
@@ -108,9 +109,9 @@ TEST(PingCommand, LoopbackWritesTheFourLines)
     QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
-    form.ui->Edit4->SetText("127.0.0.1");
-    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
-    const QStringList lines = Lines(form.ui->Memo1);
+    Control<TIPAddressEdit>(form, "Edit4")->SetText("127.0.0.1");
+    QTest::mouseClick(Control<QPushButton>(form, "PingBtn"), Qt::LeftButton);
+    const QStringList lines = Lines(Control<TLogPane>(form, "Memo1"));
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "Resolving host '127.0.0.1'");
     EXPECT_EQ(lines[1], "Host '127.0.0.1' is 127.0.0.1");
@@ -120,10 +121,10 @@ TEST(PingCommand, LoopbackWritesTheFourLines)
     EXPECT_TRUE(world.Errors.isEmpty());
 
     // A second Ping replaces the component and starts a fresh log.
-    form.ui->Edit4->SetText("127.0.0.2");
-    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
-    EXPECT_EQ(Lines(form.ui->Memo1).size(), 4);
-    EXPECT_EQ(Lines(form.ui->Memo1)[0], "Resolving host '127.0.0.2'");
+    Control<TIPAddressEdit>(form, "Edit4")->SetText("127.0.0.2");
+    QTest::mouseClick(Control<QPushButton>(form, "PingBtn"), Qt::LeftButton);
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")).size(), 4);
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1"))[0], "Resolving host '127.0.0.2'");
 }
 
 TEST(PingCommand, AllOnesAddressIsLoggedAsInvalidWithoutSending)
@@ -131,9 +132,9 @@ TEST(PingCommand, AllOnesAddressIsLoggedAsInvalidWithoutSending)
     QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
-    form.ui->Edit4->SetText("255.255.255.255");
-    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
-    const QStringList lines = Lines(form.ui->Memo1);
+    Control<TIPAddressEdit>(form, "Edit4")->SetText("255.255.255.255");
+    QTest::mouseClick(Control<QPushButton>(form, "PingBtn"), Qt::LeftButton);
+    const QStringList lines = Lines(Control<TLogPane>(form, "Memo1"));
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "Resolving host '255.255.255.255'");
     EXPECT_EQ(lines[1], "Host '255.255.255.255' is 255.255.255.255");
@@ -147,11 +148,11 @@ TEST(PingCommand, IllegalAddressIsRefusedAndTheLogKept)
     TWorld world;
     TForm1 form(world.Services());
     form.AppendLogLine("kept");
-    ClearField(form.ui->Edit4, 2);
-    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
+    ClearField(Control<TIPAddressEdit>(form, "Edit4"), 2);
+    QTest::mouseClick(Control<QPushButton>(form, "PingBtn"), Qt::LeftButton);
     EXPECT_EQ(world.Errors, QStringList{"Ping Ip Not Legal "});
-    EXPECT_EQ(Lines(form.ui->Memo1).last(), "kept");
-    EXPECT_EQ(form.MyPing, nullptr);
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")).last(), "kept");
+    EXPECT_EQ(form.PingFlow(), nullptr);
 }
 
 // An offline start: the public address fetch fails, so the ping fields show 0.0.0.0. Linux
@@ -163,18 +164,18 @@ TEST(PingCommand, OfflineStartAddressIsNoHost)
     TForm1Services services = world.Services();
     services.GetPublicAddress = [](const std::string&) { return std::string("error"); };
     TForm1 form(services);
-    ASSERT_EQ(form.ui->Edit4->Text(), "0.0.0.0");
-    QTest::mouseClick(form.ui->PingBtn, Qt::LeftButton);
-    EXPECT_EQ(Lines(form.ui->Memo1),
+    ASSERT_EQ(Control<TIPAddressEdit>(form, "Edit4")->Text(), "0.0.0.0");
+    QTest::mouseClick(Control<QPushButton>(form, "PingBtn"), Qt::LeftButton);
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
               QStringList({"Resolving host '0.0.0.0'", "Host '0.0.0.0' is 0.0.0.0", "Bad Destination",
                            "Cannot ping host (0.0.0.0) : Bad Destination. Status = 0"}));
 
-    ASSERT_EQ(form.ui->Edit7->Text(), "0.0.0.0");
-    form.ui->Edit8->SetText("0.0.0.3");
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    ASSERT_EQ(Control<TIPAddressEdit>(form, "Edit7")->Text(), "0.0.0.0");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("0.0.0.3");
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", ""}));
-    EXPECT_EQ(form.ui->Memo2->LineText(0), "0.0.0.3");
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")), QStringList({"Testing For Range of IP", ""}));
+    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "0.0.0.3");
 }
 
 TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
@@ -182,34 +183,34 @@ TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
     QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
-    form.ui->Edit7->SetText("127.0.0.10");
-    form.ui->Edit8->SetText("10.9.9.14"); // only the last field of the second address counts
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.10");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("10.9.9.14"); // only the last field of the second address counts
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     EXPECT_FALSE(ScanButtonsEnabled(form));
-    EXPECT_FALSE(form.ui->CircularProgress1->isHidden());
-    EXPECT_EQ(form.shortIp, "127.0.0.");
-    EXPECT_EQ(form.First, 10);
-    EXPECT_EQ(form.Second, 14);
+    EXPECT_FALSE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
+    EXPECT_EQ(form.RangePrefix(), "127.0.0.");
+    EXPECT_EQ(form.RangeFirst(), 10);
+    EXPECT_EQ(form.RangeSecond(), 14);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(form.ui->Memo1),
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
               QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok", "Test Ip  127.0.0.11  Ok",
                            "Test Ip  127.0.0.12  Ok", "Test Ip  127.0.0.13  Ok", "Test Ip  127.0.0.14  Ok"}));
-    EXPECT_EQ(form.ui->Memo2->LineText(0), "127.0.0.14");
-    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
-    ASSERT_NE(form.FThread2, nullptr); // an ended worker stays until the next command frees it
+    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "127.0.0.14");
+    EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
+    ASSERT_NE(form.RangeScanWorker(), nullptr); // an ended worker stays until the next command frees it
 
     // Stop after the worker ended by itself: it is freed, the indicator hidden.
-    QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton);
-    EXPECT_EQ(form.FThread2, nullptr);
+    QTest::mouseClick(Control<QPushButton>(form, "StopScanIPButton"), Qt::LeftButton);
+    EXPECT_EQ(form.RangeScanWorker(), nullptr);
     EXPECT_TRUE(ScanButtonsEnabled(form));
-    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
+    EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
     EXPECT_TRUE(world.Errors.isEmpty());
 
     // Equal last fields probe exactly one address.
-    form.ui->Edit8->SetText("127.0.0.10");
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.10");
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok"}));
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok"}));
 }
 
 TEST(RangeCommand, RefusalsAndTheirOrder)
@@ -218,21 +219,21 @@ TEST(RangeCommand, RefusalsAndTheirOrder)
     TForm1 form(world.Services());
     form.AppendLogLine("kept");
 
-    ClearField(form.ui->Edit8, 1); // an illegal second address is refused before the log is cleared
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    ClearField(Control<TIPAddressEdit>(form, "Edit8"), 1); // an illegal second address is refused before the log is cleared
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     EXPECT_EQ(world.Errors, QStringList{"Second Ping Ip Not Legal "});
-    EXPECT_EQ(Lines(form.ui->Memo1).last(), "kept");
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")).last(), "kept");
 
-    ClearField(form.ui->Edit7, 0);
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    ClearField(Control<TIPAddressEdit>(form, "Edit7"), 0);
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     EXPECT_EQ(world.Errors.last(), "First Ping Ip Not Legal ");
 
-    form.ui->Edit7->SetText("127.0.0.30");
-    form.ui->Edit8->SetText("127.0.0.20");
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.30");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.20");
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     EXPECT_EQ(world.Errors.last(), "Second Ip is smaller the first Ip ");
-    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", ""}));
-    EXPECT_EQ(form.FThread2, nullptr);
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")), QStringList({"Testing For Range of IP", ""}));
+    EXPECT_EQ(form.RangeScanWorker(), nullptr);
     EXPECT_TRUE(ScanButtonsEnabled(form));
     EXPECT_EQ(world.Errors.size(), 3);
 }
@@ -244,20 +245,20 @@ TEST(RangeCommand, StopMidSweep)
     QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
-    QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton); // no worker: nothing happens
+    QTest::mouseClick(Control<QPushButton>(form, "StopScanIPButton"), Qt::LeftButton); // no worker: nothing happens
     EXPECT_TRUE(ScanButtonsEnabled(form));
 
-    form.ui->Edit7->SetText("127.0.0.0");
-    form.ui->Edit8->SetText("127.0.0.255");
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
-    QTest::mouseClick(form.ui->StopScanIPButton, Qt::LeftButton);
-    EXPECT_EQ(form.FThread2, nullptr);
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.0");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.255");
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(form, "StopScanIPButton"), Qt::LeftButton);
+    EXPECT_EQ(form.RangeScanWorker(), nullptr);
     EXPECT_TRUE(ScanButtonsEnabled(form));
-    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
-    const QStringList lines = Lines(form.ui->Memo1);
+    EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
+    const QStringList lines = Lines(Control<TLogPane>(form, "Memo1"));
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_EQ(lines[2], "Test Ip  127.0.0.0  Ok");
-    EXPECT_EQ(form.ui->Memo2->LineText(0), "127.0.0.0");
+    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "127.0.0.0");
 }
 
 // Where no ICMP socket may be opened the sweep writes one line after the heading that
@@ -266,23 +267,23 @@ TEST(RangeCommand, SaysSoWhenPingingIsNotPermitted)
 {
     TWorld world;
     TForm1 form(world.Services());
-    form.ui->Edit7->SetText("127.0.0.1");
-    form.ui->Edit8->SetText("127.0.0.3");
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.1");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.3");
     const bool ran = WithoutIcmpPermission([&] {
-        QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
         EXPECT_TRUE(WaitForRangeEnd(form));
     });
     if (!ran)
         GTEST_SKIP() << "no network namespace may be made here";
-    EXPECT_EQ(Lines(form.ui->Memo1),
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
               QStringList({"Testing For Range of IP", "", QString::fromLatin1(PingText::PingNotPermitted)}));
-    EXPECT_EQ(form.ui->Memo2->LineText(0), "127.0.0.3"); // every address was still gone through
-    EXPECT_TRUE(form.ui->CircularProgress1->isHidden());
+    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "127.0.0.3"); // every address was still gone through
+    EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
 
     // With permission again, the same window's next sweep has no such line.
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(form.ui->Memo1), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
                                                   "Test Ip  127.0.0.2  Ok", "Test Ip  127.0.0.3  Ok"}));
 }
 
@@ -292,15 +293,15 @@ TEST(RangeCommand, RestartEndsTheRunningSweepFirst)
     QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
-    form.ui->Edit7->SetText("127.0.0.0");
-    form.ui->Edit8->SetText("127.0.0.255");
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
-    form.ui->StartIpScanButton->setEnabled(true); // as the port scan's Stop does
-    form.ui->Edit7->SetText("127.0.1.7");
-    form.ui->Edit8->SetText("127.0.1.8");
-    QTest::mouseClick(form.ui->StartIpScanButton, Qt::LeftButton);
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.0");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.255");
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
+    Control<QPushButton>(form, "StartIpScanButton")->setEnabled(true); // as the port scan's Stop does
+    Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.1.7");
+    Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.1.8");
+    QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(form.ui->Memo1),
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
               QStringList({"Testing For Range of IP", "", "Test Ip  127.0.1.7  Ok", "Test Ip  127.0.1.8  Ok"}));
 }
 
@@ -314,32 +315,32 @@ TEST(RangeCommand, WindowClosingMidSweep)
     QUILLO_ICMP_TEST();
     TWorld world;
     auto form = std::make_unique<TForm1>(world.Services());
-    form->ui->Edit7->SetText("127.0.0.0");
-    form->ui->Edit8->SetText("127.0.0.255");
+    Control<TIPAddressEdit>(*form, "Edit7")->SetText("127.0.0.0");
+    Control<TIPAddressEdit>(*form, "Edit8")->SetText("127.0.0.255");
     form->show();
-    QTest::mouseClick(form->ui->StartIpScanButton, Qt::LeftButton);
-    TTestThread2* worker = form->FThread2;
+    QTest::mouseClick(Control<QPushButton>(*form, "StartIpScanButton"), Qt::LeftButton);
+    TTestThread2* worker = form->RangeScanWorker();
     ASSERT_NE(worker, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     form->Queue().WaitUntil([&] {
-        return Lines(form->ui->Memo1).size() > 3 || std::chrono::steady_clock::now() > deadline;
+        return Lines(Control<TLogPane>(*form, "Memo1")).size() > 3 || std::chrono::steady_clock::now() > deadline;
     });
     ASSERT_TRUE(worker->isRunning());
     ASSERT_FALSE(worker->isFinished());
-    const QStringList logAtClose = Lines(form->ui->Memo1);
-    const QString shownAtClose = form->ui->Memo2->LineText(0);
+    const QStringList logAtClose = Lines(Control<TLogPane>(*form, "Memo1"));
+    const QString shownAtClose = Control<TLogPane>(*form, "Memo2")->LineText(0);
     ASSERT_GT(logAtClose.size(), 3) << "no address was reported";
     EXPECT_LT(logAtClose.size(), 2 + 256) << "the sweep had already reported every address";
     EXPECT_NE(shownAtClose, "127.0.0.255");
 
     form->close();
     EXPECT_TRUE(form->Queue().IsShut());
-    EXPECT_EQ(form->FThread2, worker); // the close only asks the worker to end
+    EXPECT_EQ(form->RangeScanWorker(), worker); // the close only asks the worker to end
     ASSERT_TRUE(worker->wait(10000)) << "the worker did not end after the window closed";
     EXPECT_FALSE(worker->EndedNormally());
     QCoreApplication::processEvents();
-    EXPECT_EQ(Lines(form->ui->Memo1), logAtClose);
-    EXPECT_EQ(form->ui->Memo2->LineText(0), shownAtClose);
-    EXPECT_FALSE(form->ui->StartIpScanButton->isEnabled()); // the end steps never ran
+    EXPECT_EQ(Lines(Control<TLogPane>(*form, "Memo1")), logAtClose);
+    EXPECT_EQ(Control<TLogPane>(*form, "Memo2")->LineText(0), shownAtClose);
+    EXPECT_FALSE(Control<QPushButton>(*form, "StartIpScanButton")->isEnabled()); // the end steps never ran
     form.reset();
 }

@@ -1,9 +1,16 @@
 // The port commands of the real main window: All Ports, Find, the port scan and Stop,
 // on real loopback sockets held by this test.
 #include "app/Main.h"
+#include "support/Controls.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/TestThread1.h"
-#include "ui_Main.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include "controls/CircularProgress.h"
+#include "controls/LogPane.h"
+#include "controls/ValidateEdit.h"
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -43,19 +50,19 @@ protected:
     // Waits for the worker's own end, carrying out its hand-overs.
     void WaitForScan()
     {
-        ASSERT_NE(Form.FThread1, nullptr);
-        Form.Queue().WaitForThread(Form.FThread1);
+        ASSERT_NE(Form.PortScanWorker(), nullptr);
+        Form.Queue().WaitForThread(Form.PortScanWorker());
     }
     QStringList LogLines()
     {
         QStringList lines;
-        for (int i = 0; i < Form.ui->Memo1->LineCount(); ++i)
-            lines << Form.ui->Memo1->LineText(i);
+        for (int i = 0; i < Control<TLogPane>(Form, "Memo1")->LineCount(); ++i)
+            lines << Control<TLogPane>(Form, "Memo1")->LineText(i);
         return lines;
     }
     bool ScanButtonsEnabled()
     {
-        return Form.ui->ScanForPortsButton->isEnabled() && Form.ui->StartIpScanButton->isEnabled();
+        return Control<QPushButton>(Form, "ScanForPortsButton")->isEnabled() && Control<QPushButton>(Form, "StartIpScanButton")->isEnabled();
     }
 
     TLoopbackSockets Sockets;
@@ -72,9 +79,9 @@ protected:
 // compares, five columns wide enough for their widest entry, the button enabled again.
 TEST_F(TMainPorts, AllPortsListsEveryEndpointOnceSortedByName)
 {
-    QTreeWidget* list = Form.ui->ListView1;
+    QTreeWidget* list = Control<QTreeWidget>(Form, "ListView1");
     for (int click = 0; click < 2; ++click) {
-        Form.ui->Button3->click();
+        Control<QPushButton>(Form, "Button3")->click();
         ASSERT_EQ(list->columnCount(), 5);
         int own = 0;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -103,7 +110,7 @@ TEST_F(TMainPorts, AllPortsListsEveryEndpointOnceSortedByName)
             widest = std::max(widest, fm.horizontalAdvance(list->topLevelItem(i)->text(c)));
         EXPECT_GE(list->header()->sectionSize(c), widest) << c;
     }
-    EXPECT_TRUE(Form.ui->Button3->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(Form, "Button3")->isEnabled());
     EXPECT_FALSE(list->topLevelItem(0)->flags() & Qt::ItemIsEditable);
 }
 
@@ -111,9 +118,9 @@ TEST_F(TMainPorts, AllPortsListsEveryEndpointOnceSortedByName)
 // and an empty name show "No ports Found".
 TEST_F(TMainPorts, FindShowsTheProgramsPortsOrNoPortsFound)
 {
-    Form.ui->Edit9->setText(Self.toUpper());
-    Form.ui->Button4->click();
-    const QString text = Form.ui->Memo3->toPlainText();
+    Control<QLineEdit>(Form, "Edit9")->setText(Self.toUpper());
+    Control<QPushButton>(Form, "Button4")->click();
+    const QString text = Control<QPlainTextEdit>(Form, "Memo3")->toPlainText();
     const QString listening = QStringLiteral("Loc %1 - Rem 0\n").arg(Port);
     EXPECT_TRUE(text.contains(listening)) << text.toStdString();
     const int first = text.indexOf(QStringLiteral("Loc %1 - Rem %2\n").arg(Port).arg(std::min(ClientPorts[0], ClientPorts[1])));
@@ -123,9 +130,9 @@ TEST_F(TMainPorts, FindShowsTheProgramsPortsOrNoPortsFound)
     EXPECT_FALSE(text.contains(QLatin1Char('\r')));
 
     for (const char* name : {"no-such-program", ""}) {
-        Form.ui->Edit9->setText(QString::fromUtf8(name));
-        Form.ui->Button4->click();
-        EXPECT_EQ(Form.ui->Memo3->toPlainText(), QStringLiteral("No ports Found")) << name;
+        Control<QLineEdit>(Form, "Edit9")->setText(QString::fromUtf8(name));
+        Control<QPushButton>(Form, "Button4")->click();
+        EXPECT_EQ(Control<QPlainTextEdit>(Form, "Memo3")->toPlainText(), QStringLiteral("No ports Found")) << name;
     }
 }
 
@@ -136,8 +143,8 @@ TEST_F(TMainPorts, AllPortsAndFindShowDualStackAndIPv6Listeners)
 {
     const std::uint16_t dualPort = TLoopbackSockets::LocalPort(Sockets.Listen6("::", false));
     const std::uint16_t v6Port = TLoopbackSockets::LocalPort(Sockets.Listen6("::1", true));
-    QTest::mouseClick(Form.ui->Button3, Qt::LeftButton);
-    QTreeWidget* list = Form.ui->ListView1;
+    QTest::mouseClick(Control<QPushButton>(Form, "Button3"), Qt::LeftButton);
+    QTreeWidget* list = Control<QTreeWidget>(Form, "ListView1");
     QStringList own;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
@@ -149,9 +156,9 @@ TEST_F(TMainPorts, AllPortsAndFindShowDualStackAndIPv6Listeners)
     expected.sort();
     EXPECT_EQ(own, expected);
 
-    Form.ui->Edit9->setText(Self);
-    QTest::mouseClick(Form.ui->Button4, Qt::LeftButton);
-    const QString text = Form.ui->Memo3->toPlainText();
+    Control<QLineEdit>(Form, "Edit9")->setText(Self);
+    QTest::mouseClick(Control<QPushButton>(Form, "Button4"), Qt::LeftButton);
+    const QString text = Control<QPlainTextEdit>(Form, "Memo3")->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Loc %1 - Rem 0\n").arg(dualPort))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Loc %1 - Rem 0\n").arg(v6Port))) << text.toStdString();
 }
@@ -160,59 +167,59 @@ TEST_F(TMainPorts, AllPortsAndFindShowDualStackAndIPv6Listeners)
 // afterwards frees the worker and leaves them so. Stop with no worker changes nothing.
 TEST_F(TMainPorts, ScanToItsEndThenStop)
 {
-    Form.ui->StopScanForPortsButton->click();
+    Control<QPushButton>(Form, "StopScanForPortsButton")->click();
     EXPECT_TRUE(ScanButtonsEnabled());
-    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
-    EXPECT_EQ(Form.FThread1, nullptr);
+    EXPECT_TRUE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
+    EXPECT_EQ(Form.PortScanWorker(), nullptr);
 
-    Form.ui->Edit5->setText(QString::number(Port));
-    Form.ui->Edit6->setText(QString::number(Port));
-    Form.ui->Memo1->AppendLogLine(QStringLiteral("left from before"));
-    Form.ui->ScanForPortsButton->click();
+    Control<TValidateEdit>(Form, "Edit5")->setText(QString::number(Port));
+    Control<TValidateEdit>(Form, "Edit6")->setText(QString::number(Port));
+    Control<TLogPane>(Form, "Memo1")->AppendLogLine(QStringLiteral("left from before"));
+    Control<QPushButton>(Form, "ScanForPortsButton")->click();
     EXPECT_FALSE(ScanButtonsEnabled());
-    EXPECT_FALSE(Form.ui->CircularProgress1->isHidden());
+    EXPECT_FALSE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
     WaitForScan();
     const QString notOpen = Self + QStringLiteral("\t  port %1\t Not Open").arg(Port);
     EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"), QString(), notOpen,
                                        notOpen, notOpen}));
     EXPECT_TRUE(ScanButtonsEnabled());
-    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+    EXPECT_TRUE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
 
     // A second scan frees the ended worker and starts from an empty log.
-    Form.ui->RadioButton4->setChecked(true);
-    ASSERT_FALSE(Form.ui->All->isChecked());
-    Form.ui->ScanForPortsButton->click();
+    Control<QRadioButton>(Form, "RadioButton4")->setChecked(true);
+    ASSERT_FALSE(Control<QRadioButton>(Form, "All")->isChecked());
+    Control<QPushButton>(Form, "ScanForPortsButton")->click();
     WaitForScan();
     EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Check for All Open  LOCAL IP PORTS On  127.0.0.1"), QString()}));
 
-    Form.ui->StopScanForPortsButton->click();
-    EXPECT_EQ(Form.FThread1, nullptr);
+    Control<QPushButton>(Form, "StopScanForPortsButton")->click();
+    EXPECT_EQ(Form.PortScanWorker(), nullptr);
     EXPECT_TRUE(ScanButtonsEnabled());
-    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+    EXPECT_TRUE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
 }
 
 // Stop right after the start: the worker ends after at most one row, the lines written
 // stay, and Stop restores the buttons and the indicator.
 TEST_F(TMainPorts, StopMidScan)
 {
-    Form.ui->ScanForPortsButton->click();
-    Form.ui->StopScanForPortsButton->click();
-    EXPECT_EQ(Form.FThread1, nullptr);
-    EXPECT_LE(Form.ui->Memo1->LineCount(), 3);
+    Control<QPushButton>(Form, "ScanForPortsButton")->click();
+    Control<QPushButton>(Form, "StopScanForPortsButton")->click();
+    EXPECT_EQ(Form.PortScanWorker(), nullptr);
+    EXPECT_LE(Control<TLogPane>(Form, "Memo1")->LineCount(), 3);
     EXPECT_TRUE(ScanButtonsEnabled());
-    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+    EXPECT_TRUE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
 }
 
 // A port text that is no integer: one message box naming the field, and the scan ends as
 // a finished one instead of leaving both buttons disabled and the indicator turning.
 TEST_F(TMainPorts, InvalidPortTextShowsAMessageAndEndsTheScan)
 {
-    Form.ui->Edit6->setText(QStringLiteral("99999999999"));
-    Form.ui->ScanForPortsButton->click();
+    Control<TValidateEdit>(Form, "Edit6")->setText(QStringLiteral("99999999999"));
+    Control<QPushButton>(Form, "ScanForPortsButton")->click();
     WaitForScan();
     ASSERT_EQ(World.Errors.size(), 1);
     EXPECT_TRUE(World.Errors[0].startsWith(QLatin1String("Up to this Port to Scan"))) << World.Errors[0].toStdString();
-    EXPECT_EQ(Form.ui->Memo1->LineCount(), 0);
+    EXPECT_EQ(Control<TLogPane>(Form, "Memo1")->LineCount(), 0);
     EXPECT_TRUE(ScanButtonsEnabled());
-    EXPECT_TRUE(Form.ui->CircularProgress1->isHidden());
+    EXPECT_TRUE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
 }

@@ -2,12 +2,14 @@
 // so its line is red, saved as both reports.
 #include "RtfReader.h"
 #include "app/Main.h"
+#include "support/CliRun.h"
+#include "support/Controls.h"
 #include "scan/TestThread1.h"
-#include "ui_Main.h"
+#include <QPushButton>
+#include "controls/ValidateEdit.h"
 
 #include <QFile>
 #include <QTest>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -16,11 +18,6 @@
 #include <unistd.h>
 
 namespace {
-QString CliPath()
-{
-    return QStringLiteral(QUILLO_CLI_PATH);
-}
-
 struct TRun {
     int Code = -1;
     QString Out;
@@ -29,15 +26,11 @@ struct TRun {
 
 TRun RunCli(const QStringList& Args)
 {
-    QProcess p;
-    p.start(CliPath(), Args);
-    TRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.Code = p.exitCode();
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    std::vector<std::string> args;
+    for (const QString& a : Args)
+        args.push_back(QFile::encodeName(a).toStdString());
+    const TCliRun run = ::RunCli(args);
+    return {run.ExitCode, QString::fromStdString(run.Out), QString::fromStdString(run.Err)};
 }
 
 // A loopback port held open for the test's lifetime.
@@ -71,7 +64,7 @@ QByteArray ReadAll(const QString& Path)
 
 TEST(CliReports, PortScanSavedAsRtfAndHtmlWithRedLines)
 {
-    ASSERT_TRUE(QFile::exists(CliPath())) << CliPath().toStdString();
+    ASSERT_TRUE(QFile::exists(QString::fromLocal8Bit(CliPath()))) << CliPath();
     TTakenPort taken;
     ASSERT_GT(taken.Port, 0);
     QTemporaryDir dir;
@@ -168,12 +161,12 @@ TEST(CliReports, PortScanRtfMatchesTheWindows)
     };
     TForm1 form(s);
     form.show();
-    form.ui->Edit5->setText(port);
-    form.ui->Edit6->setText(port);
-    QTest::mouseClick(form.ui->ScanForPortsButton, Qt::LeftButton);
-    ASSERT_NE(form.FThread1, nullptr);
-    form.Queue().WaitForThread(form.FThread1);
-    QTest::mouseClick(form.ui->Button1, Qt::LeftButton);
+    Control<TValidateEdit>(form, "Edit5")->setText(port);
+    Control<TValidateEdit>(form, "Edit6")->setText(port);
+    QTest::mouseClick(Control<QPushButton>(form, "ScanForPortsButton"), Qt::LeftButton);
+    ASSERT_NE(form.PortScanWorker(), nullptr);
+    form.Queue().WaitForThread(form.PortScanWorker());
+    QTest::mouseClick(Control<QPushButton>(form, "Button1"), Qt::LeftButton);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     const TRun run = RunCli({QStringLiteral("portscan"), QStringLiteral("--from"), port, QStringLiteral("--to"), port,

@@ -2,10 +2,10 @@
 // answered by the test and the files read back.
 #include "RtfReader.h"
 #include "app/Main.h"
+#include "support/Controls.h"
 #include "controls/LogPane.h"
 #include "controls/LogDocumentSource.h"
 #include "report/ReportFile.h"
-#include "ui_Main.h"
 
 #include <QDateTime>
 #include <QApplication>
@@ -80,7 +80,7 @@ void FillPortScanLog(TForm1& Form, int Rows = 4)
 // The log with every attribute, to see that a report leaves it as it was.
 std::string Snapshot(TForm1& Form)
 {
-    const TTextDocumentLogSource log(Form.ui->Memo1);
+    const TTextDocumentLogSource log(Control<TLogPane>(Form, "Memo1"));
     std::string out;
     for (int i = 0; i < log.ParagraphCount(); ++i) {
         const TLogParagraph p = log.Paragraph(i);
@@ -125,7 +125,7 @@ TEST(Reports, RtfSaveWritesHeaderAndLogAndLeavesTheLogAsItWas)
     TForm1 form(world.Services());
     FillPortScanLog(form);
     const std::string before = Snapshot(form);
-    const int lines = form.ui->Memo1->LineCount();
+    const int lines = Control<TLogPane>(form, "Memo1")->LineCount();
 
     QTemporaryDir dir;
     world.Answer = dir.filePath(QStringLiteral("report"));
@@ -144,7 +144,7 @@ TEST(Reports, RtfSaveWritesHeaderAndLogAndLeavesTheLogAsItWas)
     EXPECT_EQ(seen.FilterIndex, 1);
     EXPECT_EQ(seen.DefaultExt, QStringLiteral("rtf"));
     EXPECT_TRUE(seen.OverwritePrompt);
-    EXPECT_EQ(form.SaveDialog1.FileName, dir.filePath(QStringLiteral("report.rtf")));
+    EXPECT_EQ(form.ReportSaveDialog().FileName, dir.filePath(QStringLiteral("report.rtf")));
 
     TRtfDocument doc;
     QString error;
@@ -153,7 +153,7 @@ TEST(Reports, RtfSaveWritesHeaderAndLogAndLeavesTheLogAsItWas)
     ExpectHeader(doc.Paragraphs[0].Text(), SavedOnLead, from, to);
     for (int i = 0; i < lines; ++i) {
         const TRtfParagraph& p = doc.Paragraphs[i + 1];
-        EXPECT_EQ(p.Text(), form.ui->Memo1->LineText(i));
+        EXPECT_EQ(p.Text(), Control<TLogPane>(form, "Memo1")->LineText(i));
         EXPECT_EQ(p.TabsTwips, (QList<int>{5000, 6000}));
         if (p.Text().endsWith(QStringLiteral("Not Open"))) {
             EXPECT_EQ(doc.Colours.value(p.Chars[0].Colour), QColor(255, 0, 0)) << i;
@@ -201,7 +201,7 @@ TEST(Reports, FileNamesGetTheirExtensionOnlyWhenTheyHaveNone)
         world.Answer = dir.filePath(QString::fromLatin1(c.Chosen));
         c.Html ? form.Button2Click() : form.Button1Click();
         const QString written = dir.filePath(QString::fromLatin1(c.Written));
-        EXPECT_EQ(form.SaveDialog1.FileName, written);
+        EXPECT_EQ(form.ReportSaveDialog().FileName, written);
         const QByteArray bytes = ReadAll(written);
         EXPECT_TRUE(bytes.startsWith(c.Html ? "<HTML>\r\n" : "{\\rtf1")) << bytes.left(20).toStdString();
     }
@@ -302,7 +302,7 @@ TEST(Reports, HtmlDialogProposesHtmlAndAsksBeforeReplacing)
     services.ExecuteSaveDialog = nullptr; // the real dialog
     TForm1 form(std::move(services));
     FillPortScanLog(form, 1);
-    form.SaveDialog1.FileName = rtf; // as the last RTF save leaves it
+    form.ReportSaveDialog().FileName = rtf; // as the last RTF save leaves it
 
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "Yes" : "No");
@@ -333,7 +333,7 @@ TEST(Reports, HtmlDialogProposesHtmlAndAsksBeforeReplacing)
             }
         });
         driver.start();
-        QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(form, "Button2"), Qt::LeftButton);
         driver.stop();
         EXPECT_EQ(proposed, QStringLiteral("log.html"));
         EXPECT_TRUE(question.contains(QStringLiteral("log.html"))) << question.toStdString();
@@ -359,7 +359,7 @@ TEST(Reports, EmptyLogSavesOnlyTheHeader)
     ASSERT_TRUE(ReadRtf(ReadAll(world.Answer), doc, error)) << error.toStdString();
     ASSERT_EQ(doc.Paragraphs.size(), 1);
     EXPECT_TRUE(doc.Paragraphs[0].Text().startsWith(QStringLiteral("*******  Saved ON ")));
-    EXPECT_EQ(form.ui->Memo1->LineCount(), 0);
+    EXPECT_EQ(Control<TLogPane>(form, "Memo1")->LineCount(), 0);
 }
 
 TEST(Reports, PrintWithoutAPrinterSaysSo)

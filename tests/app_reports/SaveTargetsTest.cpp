@@ -4,9 +4,11 @@
 // must end as the kind of file it was, keep its old content when the save fails, and the
 // failure must carry the system's own reason.
 #include "app/Main.h"
+#include "support/CliRun.h"
+#include "support/Controls.h"
 #include "controls/LogPane.h"
 #include "net/PingCommand.h"
-#include "ui_Main.h"
+#include <QPushButton>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,81 +29,26 @@
 
 namespace {
 
-const char* const CliPath = QUILLO_CLI_PATH;
-
 std::string Std(const QString& S) { return QFile::encodeName(S).toStdString(); }
 
-struct TCliRun {
+struct TSaveRun {
     int Code = -1; // exit code; -1 when it did not exit by itself
     QByteArray Err;
 };
 
 // Runs quillo-cli with its standard output on OutFd and its standard error captured.
 // FileSizeLimit (bytes) makes every file write past it fail with "File too large".
-TCliRun RunCli(const QStringList& Args, int OutFd, long FileSizeLimit = -1)
+TSaveRun RunCli(const QStringList& Args, int OutFd, long FileSizeLimit = -1)
 {
-    std::vector<std::string> store{CliPath};
+    std::vector<std::string> args;
     for (const QString& a : Args)
-        store.push_back(Std(a));
-    std::vector<char*> argv;
-    for (auto& s : store)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    TCliRun run;
-    int err[2];
-    if (::pipe2(err, O_CLOEXEC) != 0)
-        return run;
-    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid = ::fork();
-    if (pid == 0) { // only async-signal-safe calls until exec
-        ::dup2(devNull, 0);
-        ::dup2(OutFd, 1);
-        ::dup2(err[1], 2);
-        if (FileSizeLimit >= 0) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            ::sigaction(SIGXFSZ, &ignore, nullptr);
-            const rlimit limit{rlim_t(FileSizeLimit), rlim_t(FileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(err[1]);
-    ::close(devNull);
-    if (pid < 0) {
-        ::close(err[0]);
-        return run;
-    }
-    // At most a minute: a save that hangs fails the test instead of stopping the suite.
-    for (int waited = 0; waited < 600;) {
-        pollfd p{err[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, 100);
-        if (ready == 0) {
-            ++waited;
-            continue;
-        }
-        char buf[4096];
-        const ssize_t n = ::read(err[0], buf, sizeof buf);
-        if (n > 0)
-            run.Err.append(buf, n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    ::close(err[0]);
-    // Standard error closes as the program ends; its end follows within moments.
-    int status = 0;
-    pid_t ended = 0;
-    for (int waited = 0; waited < 100 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++waited)
-        ::usleep(100000);
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return run;
-    }
-    run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+        args.push_back(Std(a));
+    TCliRunOptions options;
+    options.OutFd = OutFd;
+    options.FileSizeLimit = FileSizeLimit;
+    options.TimeoutSeconds = 60;
+    const TCliRun run = ::RunCli(args, options);
+    return {run.ExitCode, QByteArray::fromStdString(run.Err)};
 }
 
 QByteArray ReadFd(int Fd)
@@ -263,7 +210,7 @@ struct TWindow {
     {
         Answer = Path;
         Errors.clear();
-        QTest::mouseClick(Html ? Form->ui->Button2 : Form->ui->Button1, Qt::LeftButton);
+        QTest::mouseClick(Html ? Control<QPushButton>(*Form, "Button2") : Control<QPushButton>(*Form, "Button1"), Qt::LeftButton);
         return Errors;
     }
 };
@@ -300,7 +247,7 @@ TEST(SaveTargets, EveryTargetKeepsItsKindAndAFailureSaysWhy)
                     const QString option = html ? QStringLiteral("--html") : QStringLiteral("--rtf");
                     const QStringList args = html ? QStringList{option, path, QStringLiteral("--version")}
                                                   : QStringList{QStringLiteral("--version"), option, path};
-                    const TCliRun run = RunCli(args, out[1]);
+                    const TSaveRun run = RunCli(args, out[1]);
                     ::close(out[1]);
                     const QByteArray printed = ReadFd(out[0]);
                     ::close(out[0]);
@@ -345,7 +292,7 @@ TEST(SaveTargets, FifoWithAReaderGetsTheReport)
                 EXPECT_EQ(w.Save(fifo, html), QStringList());
             } else {
                 const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-                const TCliRun run =
+                const TSaveRun run =
                     RunCli({QStringLiteral("--version"), html ? QStringLiteral("--html") : QStringLiteral("--rtf"), fifo}, out);
                 ::close(out);
                 EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
@@ -374,7 +321,7 @@ TEST(SaveTargets, StandardOutputIntoAFileAndIntoAPipe)
         const int fd = ::open(Std(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         const TKind before = KindOf(file);
-        TCliRun run = RunCli(args, fd);
+        TSaveRun run = RunCli(args, fd);
         ::close(fd);
         EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
         QByteArray bytes = ReadFile(file);
@@ -438,7 +385,7 @@ TEST(SaveTargets, FailedWriteKeepsTheOldContent)
         const QString path = dir.filePath(html ? QStringLiteral("old.html") : QStringLiteral("old.rtf"));
         WriteFile(path, OldContent);
         const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const TCliRun run = RunCli({html ? QStringLiteral("--html") : QStringLiteral("--rtf"), path,
+        const TSaveRun run = RunCli({html ? QStringLiteral("--html") : QStringLiteral("--rtf"), path,
                                     QStringLiteral("--version")},
                                    out, OldContent.size());
         ::close(out);
@@ -457,7 +404,7 @@ TEST(SaveTargets, DevFullGivesItsOwnReasonAndStaysADevice)
     const QString fifo = dir.filePath(QStringLiteral("guard"));
     ASSERT_EQ(::mkfifo(Std(fifo).c_str(), 0600), 0);
     const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const TCliRun guard = RunCli({QStringLiteral("--version"), QStringLiteral("--rtf"), fifo}, out);
+    const TSaveRun guard = RunCli({QStringLiteral("--version"), QStringLiteral("--rtf"), fifo}, out);
     const QString copy = dir.filePath(QStringLiteral("full"));
     if (MakeDevice(copy, 1, 7))
         RunCli({QStringLiteral("--version"), QStringLiteral("--html"), copy}, out);
@@ -470,7 +417,7 @@ TEST(SaveTargets, DevFullGivesItsOwnReasonAndStaysADevice)
     const TKind before = KindOf(QStringLiteral("/dev/full"));
     ASSERT_EQ(before.Type, mode_t(S_IFCHR));
     for (const char* option : {"--rtf", "--html"}) {
-        const TCliRun run = RunCli({QStringLiteral("--version"), QString::fromLatin1(option), QStringLiteral("/dev/full")}, out);
+        const TSaveRun run = RunCli({QStringLiteral("--version"), QString::fromLatin1(option), QStringLiteral("/dev/full")}, out);
         EXPECT_EQ(run.Code, 3) << option;
         EXPECT_EQ(QString::fromLocal8Bit(run.Err).trimmed(), Message(QStringLiteral("/dev/full"), ENOSPC)) << option;
         EXPECT_EQ(KindOf(QStringLiteral("/dev/full")), before) << option;
@@ -501,7 +448,7 @@ TEST(SaveTargets, StandardOutputThatCannotBeWrittenIsAFailure)
     ASSERT_GE(out, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args.join(QLatin1Char(' ')).toStdString());
-        const TCliRun run = RunCli(c.Args, out);
+        const TSaveRun run = RunCli(c.Args, out);
         EXPECT_EQ(run.Code, c.Code);
         EXPECT_EQ(QString::fromLocal8Bit(run.Err), c.Err);
     }

@@ -1,25 +1,19 @@
 #include "net_fetch/LocalHttpsServer.h"
 #include "net_host/Isolated.h"
+#include "support/CliRun.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
 
 // quillo-cli with its arguments; standard output and error together, then the exit code.
-std::string RunCli(const std::string& Arguments)
+std::string RunCliMerged(const std::vector<std::string>& Args)
 {
-    std::string output;
-    FILE* pipe = popen((std::string(QUILLO_CLI_PATH) + " " + Arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return "popen failed";
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = pclose(pipe);
-    return output + "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+    TCliRunOptions options;
+    options.MergeErr = true;
+    const TCliRun run = RunCli(Args, options);
+    return run.Out + "exit " + std::to_string(run.ExitCode) + "\n";
 }
 
 // A machine called quillo-box whose name points at loopback, with a default route through
@@ -49,11 +43,11 @@ TEST(CliInfo, PrintsNameLocalAndPublicAddressAsTheFieldsShowThem)
             return "server: " + server.StartError();
         setenv("QUILLO_CA_FILE", server.CaFile().c_str(), 1);
         setenv("QUILLO_PUBLIC_ADDRESS_URL", server.Url("ok").c_str(), 1);
-        std::string all = RunCli("info");
+        std::string all = RunCliMerged({"info"});
         // A failed fetch shows as 0.0.0.0, as the address field would show it.
         setenv("QUILLO_PUBLIC_ADDRESS_URL", server.Url("notfound").c_str(), 1);
-        all += RunCli("info");
-        all += RunCli("info extra");
+        all += RunCliMerged({"info"});
+        all += RunCliMerged({"info", "extra"});
         return all;
     }, why);
     if (!output)
@@ -75,7 +69,7 @@ TEST(CliInfo, SaysSoWhenNotConnected)
     TIsolation isolation;
     isolation.Commands = {"ip link set lo up"};
     std::string why;
-    const auto output = RunIsolated(isolation, [] { return RunCli("info"); }, why);
+    const auto output = RunIsolated(isolation, [] { return RunCliMerged({"info"}); }, why);
     if (!output)
         GTEST_SKIP() << why;
     EXPECT_EQ(*output, "No Internet connection: no IPv4 default route through an interface that is up\nexit 1\n");

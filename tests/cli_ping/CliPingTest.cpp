@@ -2,117 +2,17 @@
 // exit code, standard output and standard error. Loopback only.
 #include "net/PingCommand.h"
 #include "Testbed.h"
+#include "support/CliRun.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
-#include <spawn.h>
-#include <sstream>
-#include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <linux/capability.h>
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#include <regex>
+#include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-struct TCliRun {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-std::string ReadAll(const std::string& Path)
-{
-    std::ifstream in(Path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// How the child is started: as it is, or without any permission to send ICMP echo.
-enum class TIcmpPermission { AsIs, None };
-
-// In the child, before exec: a network namespace of its own (its ping_group_range is the
-// kernel's empty default) and no CAP_NET_RAW in any set, so neither an ICMP datagram
-// socket nor a raw one can be had. Exit code 77 when that cannot be set up here.
-void DropIcmpPermission()
-{
-    if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        _exit(77);
-    prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0); // fails harmlessly when we hold no capability
-    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) == 0) {
-        for (auto& d : data) {
-            d.effective &= ~(1u << CAP_NET_RAW);
-            d.permitted &= ~(1u << CAP_NET_RAW);
-            d.inheritable &= ~(1u << CAP_NET_RAW);
-        }
-        syscall(SYS_capset, &header, data);
-    }
-}
-
-TCliRun RunProgram(const std::vector<std::string>& Argv, TIcmpPermission Permission = TIcmpPermission::AsIs)
-{
-    char outPath[] = "/tmp/quillo-cli-out-XXXXXX";
-    char errPath[] = "/tmp/quillo-cli-err-XXXXXX";
-    const int out = mkstemp(outPath);
-    const int err = mkstemp(errPath);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-    std::vector<std::string> copy = Argv;
-    std::vector<char*> argv;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    TCliRun run;
-    pid_t pid = -1;
-    if (Permission == TIcmpPermission::None) {
-        pid = fork();
-        if (pid == 0) {
-            dup2(out, 1);
-            dup2(err, 2);
-            DropIcmpPermission();
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.ExitCode = WEXITSTATUS(status);
-    } else if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
-            run.ExitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out);
-    close(err);
-    run.Out = ReadAll(outPath);
-    run.Err = ReadAll(errPath);
-    unlink(outPath);
-    unlink(errPath);
-    return run;
-}
-
-TCliRun RunCli(const std::vector<std::string>& Args, TIcmpPermission Permission = TIcmpPermission::AsIs)
-{
-    std::vector<std::string> argv{QUILLO_CLI_PATH};
-    argv.insert(argv.end(), Args.begin(), Args.end());
-    return RunProgram(argv, Permission);
-}
-
 // quillo-cli as an ordinary user (nobody, no capabilities) in a network namespace of its
 // own: only loopback, and ping_group_range at the kernel's default "1 0", as on a Debian
 // 12 desktop. Helper is the ICMP helper it is to use. Needs root to set up.
@@ -122,7 +22,7 @@ TCliRun RunCliAsOrdinaryUser(const std::string& Helper, const std::vector<std::s
                                   "ip link set lo up || exit 77\n"
                                   "exec setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all "
                                   "env QUILLO_ICMP_HELPER=\"$0\" \"$@\"",
-                                  Helper, QUILLO_CLI_PATH};
+                                  Helper, CliPath()};
     argv.insert(argv.end(), Args.begin(), Args.end());
     return RunProgram(argv);
 }

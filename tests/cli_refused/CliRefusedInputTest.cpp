@@ -1,66 +1,13 @@
 // Every verb that can refuse its input does so the same way: exit code 2, the message on
 // standard error and nothing at all on standard output. A real child process each time.
-#include <fcntl.h>
-#include <fstream>
+#include "support/CliRun.h"
+
 #include <gtest/gtest.h>
 #include <optional>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-struct TCliRun {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-std::string ReadAll(const std::string& Path)
-{
-    std::ifstream in(Path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TCliRun RunCli(const std::vector<std::string>& Args)
-{
-    std::string cli = QUILLO_CLI_PATH;
-    char outPath[] = "/tmp/quillo-cli-out-XXXXXX";
-    char errPath[] = "/tmp/quillo-cli-err-XXXXXX";
-    const int out = mkstemp(outPath);
-    const int err = mkstemp(errPath);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-    std::vector<char*> argv{cli.data()};
-    std::vector<std::string> copy = Args;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    TCliRun run;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status))
-            run.ExitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out);
-    close(err);
-    run.Out = ReadAll(outPath);
-    run.Err = ReadAll(errPath);
-    unlink(outPath);
-    unlink(errPath);
-    return run;
-}
 
 std::string Shown(const std::vector<std::string>& Args)
 {

@@ -4,7 +4,10 @@
 #include "controls/dock/DockSite.h"
 #include "controls/dock/DockZoneTree.h"
 #include "controls/dock/PanelShifter.h"
-#include "ui_Main.h"
+#include "support/Controls.h"
+#include <QPushButton>
+#include <QToolButton>
+#include "controls/LogPane.h"
 
 #include <QCursor>
 #include <QDir>
@@ -44,9 +47,9 @@ struct TShownForm {
         Form.activateWindow();
         (void)QTest::qWaitForWindowActive(&Form);
         // The mouse rests on the log, away from the strip and the panels.
-        QCursor::setPos(Form.ui->Memo1->mapToGlobal(Form.ui->Memo1->rect().center()));
+        QCursor::setPos(Control<TLogPane>(Form, "Memo1")->mapToGlobal(Control<TLogPane>(Form, "Memo1")->rect().center()));
     }
-    TDockSite* Site() const { return Form.ui->Site; }
+    TDockSite* Site() const { return Control<TDockSite>(Form, "Site"); }
     bool Opened() const { return Site()->Shifter()->State() == TPanelShifter::pssOpened; }
 };
 } // namespace
@@ -60,41 +63,41 @@ TEST(MainDock, StartsWithThreeTabsOnTheLeftAndTheLogFillingTheSite)
     const int t = std::max(24, QFontMetrics(site->font()).height() + 6);
     EXPECT_EQ(strip->geometry(), QRect(0, 0, t, site->height()));
     ASSERT_EQ(strip->TabCount(), 3);
-    EXPECT_EQ(strip->TabPanel(0), f.Form.ui->Information);
-    EXPECT_EQ(strip->TabPanel(1), f.Form.ui->pnlTealPanel);
-    EXPECT_EQ(strip->TabPanel(2), f.Form.ui->DockPanel2);
+    EXPECT_EQ(strip->TabPanel(0), Control<TDockPanel>(f.Form, "Information"));
+    EXPECT_EQ(strip->TabPanel(1), Control<TDockPanel>(f.Form, "pnlTealPanel"));
+    EXPECT_EQ(strip->TabPanel(2), Control<TDockPanel>(f.Form, "DockPanel2"));
     // The strip is long enough for its tabs: none is cut off at the bottom.
     EXPECT_LE(strip->Tab(2).Bounds.bottom(), strip->height());
 
-    EXPECT_EQ(f.Form.ui->DockPanel1->geometry(), QRect(t, 0, site->width() - t, site->height()));
-    EXPECT_TRUE(f.Form.ui->Memo1->isVisible());
-    EXPECT_EQ(f.Form.ui->pnlTealPanel->Color(), QColor(240, 251, 255));
-    EXPECT_EQ(f.Form.ui->DockPanel2->Caption(), QStringLiteral("App  Port"));
-    for (TDockPanel* p : {f.Form.ui->Information, f.Form.ui->pnlTealPanel, f.Form.ui->DockPanel2}) {
+    EXPECT_EQ(Control<TDockPanel>(f.Form, "DockPanel1")->geometry(), QRect(t, 0, site->width() - t, site->height()));
+    EXPECT_TRUE(Control<TLogPane>(f.Form, "Memo1")->isVisible());
+    EXPECT_EQ(Control<TDockPanel>(f.Form, "pnlTealPanel")->Color(), QColor(240, 251, 255));
+    EXPECT_EQ(Control<TDockPanel>(f.Form, "DockPanel2")->Caption(), QStringLiteral("App  Port"));
+    for (TDockPanel* p : {Control<TDockPanel>(f.Form, "Information"), Control<TDockPanel>(f.Form, "pnlTealPanel"), Control<TDockPanel>(f.Form, "DockPanel2")}) {
         EXPECT_FALSE(p->Visible());
         EXPECT_EQ(p->Buttons(), TDockPanel::pbMenu | TDockPanel::pbPin);
     }
-    EXPECT_FALSE(f.Form.ui->DockPanel1->ShowHeader());
+    EXPECT_FALSE(Control<TDockPanel>(f.Form, "DockPanel1")->ShowHeader());
     SaveScreenshot(&f.Form, "screenshot-dock.png");
 }
 
 TEST(MainDock, InformationButtonTogglesThePanel)
 {
     TShownForm f;
-    TDockPanel* info = f.Form.ui->Information;
-    QTest::mouseClick(f.Form.ui->SpeedButton5, Qt::LeftButton);
+    TDockPanel* info = Control<TDockPanel>(f.Form, "Information");
+    QTest::mouseClick(Control<QToolButton>(f.Form, "SpeedButton5"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.Opened(); }, 4000));
     EXPECT_TRUE(info->Visible());
-    EXPECT_TRUE(f.Form.ui->Memo2->hasFocus());
+    EXPECT_TRUE(Control<TLogPane>(f.Form, "Memo2")->hasFocus());
     // The pane lies inside the panel, below its header, and the panel inside the site.
-    EXPECT_EQ(f.Form.ui->Memo2->pos(), QPoint(1, 1 + info->HeaderHeight()));
+    EXPECT_EQ(Control<TLogPane>(f.Form, "Memo2")->pos(), QPoint(1, 1 + info->HeaderHeight()));
     EXPECT_TRUE(f.Site()->rect().contains(info->geometry()));
 
-    QTest::mouseClick(f.Form.ui->SpeedButton5, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(f.Form, "SpeedButton5"), Qt::LeftButton);
     EXPECT_FALSE(info->Visible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.Site()->ShiftingPanel() == nullptr; }, 4000));
 
-    QTest::mouseClick(f.Form.ui->SpeedButton5, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(f.Form, "SpeedButton5"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.Opened(); }, 4000));
     EXPECT_TRUE(info->Visible());
 }
@@ -102,13 +105,13 @@ TEST(MainDock, InformationButtonTogglesThePanel)
 TEST(MainDock, AllPortsSlidesTheListOut)
 {
     TShownForm f;
-    QTest::mouseClick(f.Form.ui->Button3, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(f.Form, "Button3"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.Opened(); }, 4000));
-    TDockPanel* list = f.Form.ui->pnlTealPanel;
+    TDockPanel* list = Control<TDockPanel>(f.Form, "pnlTealPanel");
     EXPECT_EQ(f.Site()->ShiftingPanel(), list);
     EXPECT_TRUE(list->Visible());
     EXPECT_TRUE(list->isAncestorOf(f.Form.focusWidget()));
-    EXPECT_TRUE(f.Form.ui->ListView1->isVisible());
+    EXPECT_TRUE(Control<QTreeWidget>(f.Form, "ListView1")->isVisible());
     // Focused, it stays out while the user reads it.
     QTest::qWait(1500);
     EXPECT_TRUE(f.Opened());

@@ -5,6 +5,7 @@
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/HandOverQueue.h"
 #include "scan/TestThread1.h"
+#include "net/FieldText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -80,13 +81,13 @@ public:
     void ShowPortScanError(const QString& Text) override { Messages << Text; }
 
     // Starts the worker and waits for its end as the window's Stop does.
-    TPortScanEnd Scan()
+    TScanEnd Scan()
     {
         CircularProgress1->setVisible(true);
         Worker = new TTestThread1(*this, Queue);
         Worker->start();
         Queue.WaitForThread(Worker);
-        const TPortScanEnd end = Worker->EndedAs();
+        const TScanEnd end = Worker->EndedAs();
         delete Worker;
         Worker = nullptr;
         return end;
@@ -160,7 +161,7 @@ protected:
 
 TEST_F(TPortScan, HeldPortIsNotOpenInRedAndFreePortIsOpen)
 {
-    EXPECT_EQ(Window.Scan(), TPortScanEnd::Finished);
+    EXPECT_EQ(Window.Scan(), TScanEnd::Finished);
     const QStringList lines = Window.Lines();
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"));
@@ -185,7 +186,7 @@ TEST_F(TPortScan, DualStackAndIPv6ListenersAreScanned)
     const std::uint16_t v6Port = TLoopbackSockets::LocalPort(Sockets.Listen6("::1", true));
     Window.Edit5->setText(QString::number(std::min(dualPort, v6Port)));
     Window.Edit6->setText(QString::number(std::max(dualPort, v6Port)));
-    EXPECT_EQ(Window.Scan(), TPortScanEnd::Finished);
+    EXPECT_EQ(Window.Scan(), TScanEnd::Finished);
     const QStringList lines = Window.Lines();
     const int dual = Window.IndexOf(Line(dualPort, " Not Open"));
     ASSERT_GE(dual, 2) << lines.join('\n').toStdString();
@@ -209,7 +210,7 @@ TEST_F(TPortScan, AllOpenCloseFilter)
     for (const auto& c : cases) {
         Window.ClearLog();
         c.Button->setChecked(true);
-        EXPECT_EQ(Window.Scan(), TPortScanEnd::Finished);
+        EXPECT_EQ(Window.Scan(), TScanEnd::Finished);
         const QStringList lines = Window.Lines();
         ASSERT_GE(lines.size(), 2);
         EXPECT_EQ(lines[0], QLatin1String(c.Heading));
@@ -236,7 +237,7 @@ TEST_F(TPortScan, RemotePortsShownLocalPortProbed)
     Window.Edit5->setText(QString::number(FreePort));
     Window.Edit6->setText(QString::number(FreePort));
     Window.CheckBox2->setChecked(true);
-    EXPECT_EQ(Window.Scan(), TPortScanEnd::Finished);
+    EXPECT_EQ(Window.Scan(), TScanEnd::Finished);
     const QStringList expected = {QStringLiteral("Check for All  REMOTE IP PORTS On  127.0.0.1"), QString(),
                                   Line(0, " Open"), Line(clientPort, " Open")};
     EXPECT_EQ(Window.Lines(), expected);
@@ -269,7 +270,7 @@ TEST_F(TPortScan, FirstGreaterThanLastWritesOnlyTheHeading)
 {
     Window.Edit5->setText(QString::number(HeldPort + 1));
     Window.Edit6->setText(QString::number(HeldPort));
-    EXPECT_EQ(Window.Scan(), TPortScanEnd::Finished);
+    EXPECT_EQ(Window.Scan(), TScanEnd::Finished);
     EXPECT_EQ(Window.Lines(), (QStringList{QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"), QString()}));
     EXPECT_TRUE(Window.EndStepsRan());
 }
@@ -288,7 +289,7 @@ TEST_F(TPortScan, StopAndCloseMidScan)
         if (Window.Memo1->LineCount() == 7)
             Window.Worker->requestInterruption();
     };
-    EXPECT_EQ(Window.Scan(), TPortScanEnd::Stopped);
+    EXPECT_EQ(Window.Scan(), TScanEnd::Stopped);
     EXPECT_EQ(Window.Memo1->LineCount(), 7);
     EXPECT_FALSE(Window.EndStepsRan());
     EXPECT_FALSE(Window.CircularProgress1->isHidden());
@@ -298,7 +299,7 @@ TEST_F(TPortScan, StopAndCloseMidScan)
         if (Window.Memo1->LineCount() == 7)
             Window.Queue.Shut();
     };
-    EXPECT_EQ(Window.Scan(), TPortScanEnd::Stopped);
+    EXPECT_EQ(Window.Scan(), TScanEnd::Stopped);
     EXPECT_EQ(Window.Memo1->LineCount(), 7);
     EXPECT_FALSE(Window.EndStepsRan());
 }
@@ -324,7 +325,7 @@ TEST_F(TPortScan, InvalidPortTextEndsWithAMessage)
         Window.SetScanButtonsEnabled(false);
         Window.Edit5->setText(QString::fromUtf8(c.First));
         Window.Edit6->setText(QString::fromUtf8(c.Last));
-        EXPECT_EQ(Window.Scan(), TPortScanEnd::Refused) << c.First << " " << c.Last;
+        EXPECT_EQ(Window.Scan(), TScanEnd::Refused) << c.First << " " << c.Last;
         ASSERT_EQ(Window.Messages.size(), 1);
         EXPECT_TRUE(Window.Messages[0].startsWith(QLatin1String(c.Field))) << Window.Messages[0].toStdString();
         EXPECT_EQ(Window.Memo1->LineCount(), 0);
@@ -350,7 +351,7 @@ TEST(PortTextToInt, IntegerRule)
     };
     for (const auto& c : cases) {
         qint32 v = 12345;
-        EXPECT_EQ(PortTextToInt(QString::fromUtf8(c.Text), v), c.Ok) << c.Text;
+        EXPECT_EQ(PortTextToInt(std::string(c.Text), v), c.Ok) << c.Text;
         if (c.Ok) {
             EXPECT_EQ(v, c.Value) << c.Text;
         }

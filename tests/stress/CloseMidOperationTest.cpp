@@ -4,9 +4,12 @@
 // moments: nothing crashes (the sanitizer build checks every access), no thread and no
 // widget outlives its round, and under LeakSanitizer nothing leaks.
 #include "app/Main.h"
-#include "ui_Main.h"
+#include "support/Controls.h"
+#include <QPushButton>
+#include "controls/IPAddressEdit.h"
+#include "controls/ValidateEdit.h"
 
-#include "net/PingComponent.h"
+#include "net/CommandFlows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,20 +64,20 @@ void Round(int CloseAfter)
 {
     auto form = std::make_unique<TForm1>(Offline());
     form->show();
-    form->ui->Edit7->SetText("127.0.0.0");
-    form->ui->Edit8->SetText("127.0.0.255");
-    QTest::mouseClick(form->ui->StartIpScanButton, Qt::LeftButton);
-    form->ui->Edit5->SetEditText(QStringLiteral("40000"));
-    form->ui->Edit6->SetEditText(QStringLiteral("40400"));
-    form->ui->ScanForPortsButton->setEnabled(true);
-    QTest::mouseClick(form->ui->ScanForPortsButton, Qt::LeftButton);
-    form->ui->Edit4->SetText("127.0.0.1");
-    QTest::mouseClick(form->ui->PingBtn, Qt::LeftButton);
-    ASSERT_NE(form->MyPing, nullptr);
-    form->MyPing->DnsLookup("localhost"); // finishes on its own thread, later
+    Control<TIPAddressEdit>(*form, "Edit7")->SetText("127.0.0.0");
+    Control<TIPAddressEdit>(*form, "Edit8")->SetText("127.0.0.255");
+    QTest::mouseClick(Control<QPushButton>(*form, "StartIpScanButton"), Qt::LeftButton);
+    Control<TValidateEdit>(*form, "Edit5")->SetEditText(QStringLiteral("40000"));
+    Control<TValidateEdit>(*form, "Edit6")->SetEditText(QStringLiteral("40400"));
+    Control<QPushButton>(*form, "ScanForPortsButton")->setEnabled(true);
+    QTest::mouseClick(Control<QPushButton>(*form, "ScanForPortsButton"), Qt::LeftButton);
+    Control<TIPAddressEdit>(*form, "Edit4")->SetText("127.0.0.1");
+    QTest::mouseClick(Control<QPushButton>(*form, "PingBtn"), Qt::LeftButton);
+    ASSERT_NE(form->PingFlow(), nullptr);
+    form->PingFlow()->Start("localhost"); // a name: finishes on its own thread, later
     TForm1* f = form.get();
     QTimer::singleShot(CloseAfter, f, [f] { f->close(); });
-    QTest::mouseClick(form->ui->IPConfigButton, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(*form, "IPConfigButton"), Qt::LeftButton);
     form->close();
     form.reset();
 }

@@ -1,7 +1,6 @@
 // A report saved onto a disk that is full: the message box names the file and the reason,
 // the file that was there keeps its old contents, and no half-written file is left.
 #include "app/Main.h"
-#include "ui_Main.h"
 
 #include <QDir>
 #include <QFile>

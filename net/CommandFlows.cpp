@@ -1,0 +1,353 @@
+#include "net/CommandFlows.h"
+
+#include "net/CheckIpValidity.h"
+#include "net/CheckPort.h"
+#include "net/DnsToIp.h"
+#include "net/FieldText.h"
+#include "net/HostInfo.h"
+#include "net/NetworkReport.h"
+#include "net/PingComponent.h"
+#include "net/PublicAddress.h"
+#include "net/RangeSweep.h"
+
+#include <algorithm>
+#include <locale>
+
+namespace {
+// The texts the component writes for a missing ICMP handle.
+const std::string NoIcmpHandleText = "Unable to get IPv4 ICMP handle";
+
+const char* const NoPortsFound = "No ports Found";
+const char* const ErrorInName = "Error in Name";
+const char* const NotConnectedText = "No Internet connection: no IPv4 default route through an interface that is up";
+const char* const NoHostNameText = "The computer name cannot be read";
+
+// Where the columns of an All Ports line start, points: the program name, then the local
+// address, local port, remote address and remote port. In the log's font (10 points,
+// narrow) a column of 120 points holds any IPv4 address and IPv6 addresses up to about
+// 26 characters, 35 points a port; the whole line fits a page's width. A longer text
+// moves the rest of its own line on to the next stop.
+const std::vector<double> PortsTabStopsPt{130, 250, 285, 405};
+
+// The port scan's log: tab stops and heading.
+const std::vector<double> PortScanTabStopsPt{250, 300};
+
+std::string ChoiceHeading(TPortChoice Choice)
+{
+    switch (Choice) {
+    case TPortChoice::All: return " All ";
+    case TPortChoice::Open: return " All Open ";
+    case TPortChoice::Close: return " All Close";
+    case TPortChoice::None: break;
+    }
+    return {};
+}
+
+std::string RemoteHeading(bool Remote) { return Remote ? " REMOTE IP PORTS On  " : " LOCAL IP PORTS On  "; }
+
+void RunEndSteps(TLogSink& Sink, const TOnWindow& OnWindow)
+{
+    OnWindow([&] {
+        Sink.SetScanButtonsEnabled(true);
+        Sink.SetProgressVisible(false);
+    });
+}
+} // namespace
+
+bool RunHere(const std::function<void()>& Op)
+{
+    Op();
+    return true;
+}
+
+// ---- Ping -----------------------------------------------------------------------------
+
+TStatus CheckPingInput(const std::string& Typed)
+{
+    if (Typed.empty())
+        return TFailure{PingText::NoSite, 0};
+    if (!IsLegalIp(Typed))
+        return TFailure{PingText::NotLegal, 0};
+    return Done();
+}
+
+TPingFlow::TPingFlow(TLogSink& Sink, TPostToOwner Post) : FSink(Sink), FPing(std::make_unique<TPing>(std::move(Post)))
+{
+    FPing->OnDnsLookupDone = [this](TPing& Sender, std::uint16_t Error) {
+        if (Error != 0) {
+            FSink.AppendLogLine(PingText::UnknownHost(FTyped));
+            return;
+        }
+        FSink.AppendLogLine(PingText::HostIs(FTyped, Sender.DnsResult()));
+        Sender.SetAddress(Sender.DnsResult());
+        FReplies += Sender.Ping();
+    };
+    FPing->OnEchoRequest = [this](TPing& Sender, TICMP&) { FSink.AppendLogLine(PingText::Sending(Sender)); };
+    FPing->OnEchoReply = [this](TPing& Sender, TICMP&, int Status) {
+        FSink.AppendLogLine(Status != 0 ? PingText::Received(Sender) : PingText::CannotPing(Sender));
+    };
+    FPing->OnDisplay = [this](TPing&, TICMP&, const std::string& Msg) {
+        FNoHandle = FNoHandle || Msg == NoIcmpHandleText;
+        FSink.AppendLogLine(Msg);
+    };
+}
+
+TPingFlow::~TPingFlow()
+{
+    // A lookup still pending reports its cancel to nobody: its ping is being replaced or
+    // the front end is going.
+    FPing->OnDnsLookupDone = nullptr;
+    FPing->OnEchoRequest = nullptr;
+    FPing->OnEchoReply = nullptr;
+    FPing->OnDisplay = nullptr;
+}
+
+void TPingFlow::Start(const std::string& Typed)
+{
+    // The validity rule allows blanks around each part; the lines and the lookup use the
+    // parts without them, as the four fields hold them.
+    FTyped = IsLegalIp(Typed) ? AddressFieldsText(Typed) : Typed;
+    FSink.AppendLogLine(PingText::ResolvingHost(FTyped));
+    FPing->DnsLookup(FTyped);
+}
+
+// ---- Range ----------------------------------------------------------------------------
+
+TResult<TRangeRequest> CheckRangeInput(const std::string& FirstText, const std::string& SecondText, TLogSink& Sink)
+{
+    TRangeRequest request = ReadRangeRequest(FirstText, SecondText);
+    switch (request.Verdict) {
+    case TRangeRequest::FirstIllegal: return TFailure{PingText::FirstNotLegal, request.Verdict};
+    case TRangeRequest::SecondIllegal: return TFailure{PingText::SecondNotLegal, request.Verdict};
+    case TRangeRequest::WrongOrder:
+        WriteRangeHeading(Sink);
+        return TFailure{PingText::WrongOrder, request.Verdict};
+    case TRangeRequest::Ok: break;
+    }
+    return request;
+}
+
+void WriteRangeHeading(TLogSink& Sink)
+{
+    Sink.ClearLog();
+    Sink.AppendLogLine(PingText::RangeHeading);
+    Sink.AppendLogLine("");
+}
+
+TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWindow& OnWindow,
+                       const std::function<bool()>& Terminated, const std::function<void()>& OnAddress,
+                       const std::function<void(bool Permitted)>& OnOpened)
+{
+    if (Request.Second >= Request.First) {
+        TRangeSweep sweep(Request.ShortIp, Request.First, Request.Second);
+        if (OnOpened)
+            OnOpened(sweep.Permitted());
+        if (!sweep.Permitted() && !OnWindow([&] { Sink.AppendLogLine(PingText::PingNotPermitted); }))
+            return TScanEnd::Stopped;
+        TSweepResult result;
+        while (sweep.Next(result)) {
+            if (OnAddress)
+                OnAddress();
+            bool handedOver = OnWindow([&] { Sink.ShowCurrentItem(result.Address); });
+            if (handedOver && result.Answered)
+                handedOver = OnWindow([&] { Sink.AppendHighlightedLogLine(PingText::RangeOk(result.Address)); });
+            // A Stop, the next range command, or the window closing: end after this address;
+            // whoever asked restores the buttons and the indicator.
+            if (!handedOver || Terminated())
+                return TScanEnd::Stopped;
+        }
+    }
+    OnWindow([&] { Sink.SetScanButtonsEnabled(true); });
+    OnWindow([&] { Sink.SetProgressVisible(false); });
+    return TScanEnd::Finished;
+}
+
+// ---- Port scan ------------------------------------------------------------------------
+
+TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow, const std::function<bool()>& Terminated)
+{
+    std::string firstText, lastText;
+    if (!OnWindow([&] {
+            firstText = Panel.FirstPortText();
+            lastText = Panel.LastPortText();
+        }))
+        return TScanEnd::Stopped;
+
+    // A port text that is no integer ends the scan as a finished one, after saying which field.
+    std::int32_t first = 0, last = 0;
+    const bool firstOk = PortTextToInt(firstText, first);
+    const bool lastOk = firstOk && PortTextToInt(lastText, last);
+    if (!firstOk || !lastOk) {
+        const std::string message = !firstOk
+            ? "First Port To Scan: \"" + firstText + "\" is not a whole number."
+            : "Up to this Port to Scan: \"" + lastText + "\" is not a whole number.";
+        if (!OnWindow([&] { Panel.ShowPortScanError(message); }))
+            return TScanEnd::Stopped;
+        RunEndSteps(Panel, OnWindow);
+        return TScanEnd::Refused;
+    }
+
+    if (!OnWindow([&] {
+            Panel.SetLogTabStops(PortScanTabStopsPt);
+            Panel.AppendLogLine("Check for" + ChoiceHeading(Panel.PortChoice()) +
+                                RemoteHeading(Panel.RemotePortsChecked()) + Panel.PortScanAddress());
+            Panel.AppendLogLine("");
+        }))
+        return TScanEnd::Stopped;
+
+    // One table read and one snapshot serve the whole scan: the IPv4 rows, then the IPv6 rows.
+    TTcpTable table;
+    if (ReadTcpTable(table)) {
+        std::string name;
+        // False when the scan has to end after this row.
+        auto scanRow = [&](std::uint32_t OwningPid, std::uint32_t LocalPort, std::uint32_t RemotePort) {
+            ProcessNameFromPid(table.Snapshot, OwningPid, name);
+            const int port = TcpRowPort(LocalPort);
+            if (port >= first && port <= last) {
+                bool remote = false;
+                std::string address;
+                // The choice, the Loc/Rem box and the address are read again for every row,
+                // so a change during the scan applies from the next row on.
+                if (!OnWindow([&] {
+                        remote = Panel.RemotePortsChecked();
+                        address = Panel.PortScanAddress();
+                    }))
+                    return false;
+                const int shown = remote ? TcpRowPort(RemotePort) : port;
+                // The probe always takes the local port, whichever port the line shows.
+                const bool open = PortIsOpen(static_cast<std::uint16_t>(port), address);
+                const std::string head = name + "\t  port " + std::to_string(shown) + "\t";
+                if (!OnWindow([&] {
+                        const TPortChoice choice = Panel.PortChoice();
+                        if (open && (choice == TPortChoice::All || choice == TPortChoice::Open))
+                            Panel.AppendLogLine(head + " Open");
+                        else if (!open && (choice == TPortChoice::All || choice == TPortChoice::Close))
+                            Panel.AppendHighlightedLogLine(head + " Not Open");
+                    }))
+                    return false;
+            }
+            return !Terminated();
+        };
+        for (const auto& row : table.Rows)
+            if (!scanRow(row.dwOwningPid, row.dwLocalPort, row.dwRemotePort))
+                return TScanEnd::Stopped;
+        for (const auto& row : table.Rows6)
+            if (!scanRow(row.dwOwningPid, row.dwLocalPort, row.dwRemotePort))
+                return TScanEnd::Stopped;
+    }
+    RunEndSteps(Panel, OnWindow);
+    return TScanEnd::Finished;
+}
+
+// ---- All Ports, Find ------------------------------------------------------------------
+
+void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows)
+{
+    // The user's collation, as the environment names it; a name the system does not know
+    // leaves the plain byte order.
+    std::locale user = std::locale::classic();
+    try {
+        user = std::locale("");
+    } catch (const std::runtime_error&) {
+    }
+    const auto& collate = std::use_facet<std::collate<char>>(user);
+    // Each key is made once; the rows move once, after the sort.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(Rows.size());
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        const std::string& name = Rows[i].Name;
+        keys.emplace_back(collate.transform(name.data(), name.data() + name.size()), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::vector<TcpPortRow> sorted;
+    sorted.reserve(Rows.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(Rows[k.second]));
+    Rows = std::move(sorted);
+}
+
+std::vector<TcpPortRow> ListTcpPortsByName()
+{
+    std::vector<TcpPortRow> rows = ListAllTcpPorts();
+    SortTcpPortRowsByName(rows);
+    return rows;
+}
+
+void WriteAllPorts(TLogSink& Sink, const std::vector<TcpPortRow>& Rows)
+{
+    Sink.SetLogTabStops(PortsTabStopsPt);
+    for (const auto& r : Rows)
+        Sink.AppendLogLine(r.Name + "\t" + r.LAdd + "\t" + r.LPort + "\t" + r.RAdd + "\t" + r.RPort);
+}
+
+bool WriteFindPorts(TLogSink& Sink, const std::string& ProgramName)
+{
+    const std::string text = FindProgramPorts(ProgramName);
+    if (text.empty()) {
+        Sink.AppendLogLine(NoPortsFound);
+        return false;
+    }
+    // Each line ends CR LF.
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        auto end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        Sink.AppendLogLine(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return true;
+}
+
+// ---- Lookup, network report, info -----------------------------------------------------
+
+bool WriteLookup(TLogSink& Sink, const std::string& Text)
+{
+    std::string answer = ResolveHostText(Text);
+    const bool found = !answer.empty();
+    if (!found)
+        answer = ErrorInName;
+    Sink.SetLogText("Ip Address for " + Text + " Is >> " + answer);
+    return found;
+}
+
+TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump)
+{
+    if (!RunNetworkReport([&](const std::vector<std::string>& Lines) { Sink.AppendLogLines(Lines); }, Pump))
+        return TFailure{NetworkReportMissingText, 0};
+    return Done();
+}
+
+TInfoServices TInfoServices::System()
+{
+    TInfoServices s;
+    s.InternetConnected = [] { return ::InternetConnected(); };
+    s.GetLocalHostInfo = [](std::string& h, std::string& a, std::string& e) { return ::GetLocalHostInfo(h, a, e); };
+    s.GetPublicAddress = [](const std::string& url) { return ::GetPublicAddress(url); };
+    s.PublicAddressUrl = ::PublicAddressUrl();
+    return s;
+}
+
+TResult<TInfo> ReadInfo(const TInfoServices& Services)
+{
+    if (!Services.InternetConnected())
+        return TFailure{NotConnectedText, InfoNotConnected};
+    TInfo info;
+    std::string errorText;
+    if (!Services.GetLocalHostInfo(info.HostName, info.LocalAddress, errorText))
+        return TFailure{errorText, InfoNoHostName};
+    info.PublicAddress = Services.GetPublicAddress(Services.PublicAddressUrl);
+    return info;
+}
+
+std::string InfoFailureText(const TFailure& Failure)
+{
+    return Failure.Text.empty() ? std::string(NoHostNameText) : Failure.Text;
+}
+
+void WriteInfo(TLogSink& Sink, const TInfo& Info)
+{
+    Sink.AppendLogLine("ComputerName " + Info.HostName);
+    Sink.AppendLogLine("Local Ip " + AddressFieldText(Info.LocalAddress));
+    Sink.AppendLogLine("Internet Ip " + AddressFieldText(Info.PublicAddress));
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The commands as both front ends run them: what each probes, in which order, and every
+// line it writes. The window and quillo-cli differ only in where the lines go (TLogSink)
+// and in how a message box's text is shown.
+#include "net/LogSink.h"
+#include "net/PingCommand.h"
+#include "net/Result.h"
+#include "net/TcpTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TPing;
+
+// Carries Op out on the front end's thread and waits; false when the front end is going
+// (then Op has not run and the flow ends).
+using TOnWindow = std::function<bool(const std::function<void()>& Op)>;
+// Runs Op at once: a front end on the flow's own thread.
+bool RunHere(const std::function<void()>& Op);
+
+// How a scan ended.
+enum class TScanEnd {
+    Finished, // the end steps ran: buttons enabled, indicator hidden
+    Stopped,  // termination was requested (or the window closes): the stopper restores them
+    Refused,  // an input was refused: the message was shown and the end steps ran
+};
+
+// ---- Ping -----------------------------------------------------------------------------
+
+// The Ping command's input check; the failure carries the message box's text.
+TStatus CheckPingInput(const std::string& Typed);
+
+// One ping: "Resolving host", the lookup's verdict, the request and its reply, and any
+// message of the ping component (such as the one for a missing ICMP handle). A name
+// lookup finishes through Post (see TPing); an address literal completes inside Start.
+class TPingFlow {
+public:
+    using TPostToOwner = std::function<void(std::function<void()> Job)>;
+    explicit TPingFlow(TLogSink& Sink, TPostToOwner Post = {});
+    ~TPingFlow(); // a lookup still pending reports to nobody
+    TPingFlow(const TPingFlow&) = delete;
+    TPingFlow& operator=(const TPingFlow&) = delete;
+
+    // Typed has passed CheckPingInput; the lines name it as the four fields hold it.
+    void Start(const std::string& Typed);
+
+    int Replies() const { return FReplies; }
+    // Whether the ping component said it could get no ICMP handle.
+    bool NoIcmpHandle() const { return FNoHandle; }
+
+private:
+    TLogSink& FSink;
+    std::unique_ptr<TPing> FPing;
+    std::string FTyped;
+    int FReplies = 0;
+    bool FNoHandle = false;
+};
+
+// ---- Range ----------------------------------------------------------------------------
+
+// The range command's input check. A failure carries the message box's text and the
+// verdict as its code; for a wrong order the heading has been written first (the log
+// shows it above the message), a running sweep is not touched.
+TResult<TRangeRequest> CheckRangeInput(const std::string& FirstText, const std::string& SecondText, TLogSink& Sink);
+
+// The heading of a range sweep, in an emptied log.
+void WriteRangeHeading(TLogSink& Sink);
+
+// The sweep: the not-permitted line when no echo can be sent, each address in the
+// Information pane, a highlighted "Test Ip ... Ok" line for each that answered, then the
+// end steps. Every sink call is made inside OnWindow; Terminated is asked after every
+// address. OnAddress (may be empty) is called as each address is taken from the sweep;
+// OnOpened (may be empty) learns whether echo requests can be sent.
+TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWindow& OnWindow,
+                       const std::function<bool()>& Terminated, const std::function<void()>& OnAddress = {},
+                       const std::function<void(bool Permitted)>& OnOpened = {});
+
+// ---- Port scan ------------------------------------------------------------------------
+
+// Which verdicts are written: All, Open or Close (None when no choice is made).
+enum class TPortChoice { None, All, Open, Close };
+
+// The port scan's controls and its log: the window's fields, or quillo-cli's arguments.
+class TPortScanPanel : public TLogSink {
+public:
+    virtual std::string FirstPortText() = 0;
+    virtual std::string LastPortText() = 0;
+    virtual TPortChoice PortChoice() = 0;
+    virtual bool RemotePortsChecked() = 0;
+    // The address of the checked address button (Edit1, Edit2 or Edit3).
+    virtual std::string PortScanAddress() = 0;
+    // A port text that is no integer: the message box's text.
+    virtual void ShowPortScanError(const std::string& Text) = 0;
+};
+
+// One whole port scan: walks the TCP table, probes every local port in the typed range on
+// the chosen address and writes one line per probed row that the choice lets through.
+// Every Panel call is made inside OnWindow; Terminated is asked after every row.
+TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow, const std::function<bool()>& Terminated);
+
+// ---- All Ports, Find ------------------------------------------------------------------
+
+// The All Ports order: by Name in the user's locale collation, case and accents counted;
+// equal names keep their table order.
+void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows);
+// Every TCP endpoint, in the All Ports order.
+std::vector<TcpPortRow> ListTcpPortsByName();
+// The All Ports list as log lines: one tab-separated line per row, with the tab stops that
+// line the columns up.
+void WriteAllPorts(TLogSink& Sink, const std::vector<TcpPortRow>& Rows);
+
+// Find's answer for a program name: one line per port, or the "No ports Found" line.
+// True when ports were found.
+bool WriteFindPorts(TLogSink& Sink, const std::string& ProgramName);
+
+// ---- Lookup, network report, info -----------------------------------------------------
+
+// The "DNS > IP" line for a text, looked up as given (blanks are not trimmed), as the
+// log's only text. True when the text resolved.
+bool WriteLookup(TLogSink& Sink, const std::string& Text);
+
+// The system's network report, its lines handed over as they come. When the report
+// programs are missing, a line says so and the failure carries that text.
+TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump = {});
+
+// What the address refresh asks of the system; the window's tests answer instead.
+struct TInfoServices {
+    std::function<bool()> InternetConnected;
+    std::function<bool(std::string& HostName, std::string& LocalAddress, std::string& ErrorText)> GetLocalHostInfo;
+    std::function<std::string(const std::string& URL)> GetPublicAddress;
+    std::string PublicAddressUrl;
+
+    static TInfoServices System();
+};
+
+// The address refresh's answers, as the system gives them (the fields read them).
+struct TInfo {
+    std::string HostName;
+    std::string LocalAddress;
+    std::string PublicAddress;
+};
+
+enum TInfoFailure { InfoNotConnected = 1, InfoNoHostName = 2 };
+
+// The address refresh: no answers when not connected (code InfoNotConnected) or when the
+// computer name cannot be read (code InfoNoHostName, the system's text, which may be
+// empty). The public address is fetched only when the rest succeeded.
+TResult<TInfo> ReadInfo(const TInfoServices& Services);
+// The text a terminal gives for a failed refresh.
+std::string InfoFailureText(const TFailure& Failure);
+// The computer name and the two addresses as the top strip and the address fields show them.
+void WriteInfo(TLogSink& Sink, const TInfo& Info);
