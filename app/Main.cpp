@@ -1,6 +1,6 @@
 #include "app/Main.h"
 
-#include "controls/Maker.h"
+#include "report/Maker.h"
 #include "net/CommandFlows.h"
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"

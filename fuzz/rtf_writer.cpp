@@ -1,7 +1,7 @@
 // The RTF report of an arbitrary log reads back through the strict test reader with every
 // paragraph's text, alignment, tab stops, and every character's style and font.
 #include "FuzzLog.h"
-#include "controls_reports/RtfReader.h"
+#include "support/RtfReader.h"
 #include "report/RtfWriter.h"
 
 #include <algorithm>

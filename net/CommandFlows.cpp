@@ -3,7 +3,7 @@
 #include "net/CheckIpValidity.h"
 #include "net/CheckPort.h"
 #include "net/DnsToIp.h"
-#include "net/FieldText.h"
+#include "net/Ipv4Text.h"
 #include "net/HostInfo.h"
 #include "net/NetworkReport.h"
 #include "net/PingComponent.h"

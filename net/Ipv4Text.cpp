@@ -1,5 +1,7 @@
 #include "net/Ipv4Text.h"
 
+#include "net/CheckIpValidity.h"
+
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -176,4 +178,83 @@ std::optional<std::int64_t> DecimalInt64(std::string_view Text)
         value = -value;
     }
     return value;
+}
+
+bool PortTextToInt(std::string_view Text, std::int32_t& Value)
+{
+    std::size_t i = 0;
+    const std::size_t n = Text.size();
+    while (i < n && Text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (Text[i] == '+' || Text[i] == '-')) {
+        negative = Text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && Text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == n)
+        return false;
+    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    std::uint64_t v = 0;
+    for (; i < n; ++i) {
+        const char c = Text[i];
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0)
+            return false;
+        v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+        if (v > limit)
+            return false;
+    }
+    auto word = static_cast<std::uint32_t>(v);
+    if (negative)
+        word = 0u - word;
+    Value = static_cast<std::int32_t>(word);
+    return true;
+}
+
+std::string AddressFieldText(const std::string& Text)
+{
+    std::size_t first = 0;
+    std::size_t last = Text.size();
+    while (first < last && static_cast<unsigned char>(Text[first]) <= 0x20)
+        ++first;
+    while (last > first && static_cast<unsigned char>(Text[last - 1]) <= 0x20)
+        --last;
+    std::string rest = Text.substr(first, last - first);
+    std::string shown;
+    for (int field = 0; field < 4; ++field) {
+        std::string part;
+        const auto dot = rest.find('.');
+        if (field < 3 && dot != std::string::npos) {
+            part = rest.substr(0, dot);
+            rest.erase(0, dot + 1);
+        } else {
+            part = rest;
+            rest.clear();
+        }
+        shown += (field ? "." : "") + std::to_string(static_cast<std::uint32_t>(DecimalInt32OrZero(part)) & 0xFFu);
+    }
+    return shown;
+}
+
+std::string AddressFieldsText(const std::string& Typed)
+{
+    std::string rest = Typed;
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text += SplitFirstTrimmed(rest, ".") + ".";
+    return text + rest;
 }

@@ -39,3 +39,17 @@ std::int32_t DecimalInt32OrZero(std::string_view Text);
 // DecimalInt64: an optional sign and decimal digits (no blanks), inside the signed 64-bit
 // range; nothing otherwise.
 std::optional<std::int64_t> DecimalInt64(std::string_view Text);
+// PortTextToInt: the port fields' rule: leading blanks, an optional sign, decimal digits or
+// hex digits after "$" or "0x", nothing after the last digit. Decimal stays within signed
+// 32 bits; hex may use all 32 bits and wraps to a negative value (where StrictInt32 refuses).
+bool PortTextToInt(std::string_view Text, std::int32_t& Value);
+
+// What an address field shows after a text is written into it: blanks and control
+// characters cut from both ends, three dots split off four parts (the last takes the
+// rest), each part read by DecimalInt32OrZero and shown as its low eight bits. So
+// "1.2.3.4\n" shows 1.2.3.4, "1. 2.3.4" shows 1.2.3.4 and "error" shows 0.0.0.0.
+std::string AddressFieldText(const std::string& Text);
+
+// A typed address as the four fields hold it when each part is typed into its own field:
+// the parts without the blanks around them. " 127 . 0.0.1" gives "127.0.0.1".
+std::string AddressFieldsText(const std::string& Typed);

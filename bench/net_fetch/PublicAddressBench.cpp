@@ -2,7 +2,7 @@
 // answer takes, and how long after the last byte a silent server ends the call (the read
 // time-out is 3 s of silence; the connect time-out 3 s).
 #include "net/PublicAddress.h"
-#include "net_fetch/LocalHttpsServer.h"
+#include "support/LocalHttpsServer.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "app/About.h"
 #include "ui_About.h"
 
-#include "controls/Maker.h"
+#include "report/Maker.h"
 
 #include <QApplication>
 #include <QDesktopServices>

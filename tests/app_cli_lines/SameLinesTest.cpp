@@ -6,7 +6,7 @@
 #include "controls/IPAddressEdit.h"
 #include "controls/LogPane.h"
 #include "controls/ValidateEdit.h"
-#include "net/FieldText.h"
+#include "net/Ipv4Text.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"

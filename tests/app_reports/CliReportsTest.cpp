@@ -1,6 +1,6 @@
 // quillo-cli's --rtf and --html: a real port scan of one loopback port that is taken,
 // so its line is red, saved as both reports.
-#include "RtfReader.h"
+#include "support/RtfReader.h"
 #include "app/Main.h"
 #include "support/CliRun.h"
 #include "support/Controls.h"

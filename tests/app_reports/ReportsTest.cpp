@@ -1,6 +1,6 @@
 // The window's reports: Print, Rtf and Html, with the save dialog and the printer
 // answered by the test and the files read back.
-#include "RtfReader.h"
+#include "support/RtfReader.h"
 #include "app/Main.h"
 #include "support/Controls.h"
 #include "controls/LogPane.h"

@@ -1,5 +1,5 @@
-#include "net_fetch/LocalHttpsServer.h"
-#include "net_host/Isolated.h"
+#include "support/LocalHttpsServer.h"
+#include "support/Isolated.h"
 #include "support/CliRun.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The RTF report: read back with a strict reader of our own and with a real RTF reader.
-#include "RtfReader.h"
+#include "support/RtfReader.h"
 #include "controls/LogDocumentSource.h"
 #include "controls/LogPane.h"
 #include "report/RtfWriter.h"

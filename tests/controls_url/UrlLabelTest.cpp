@@ -1,4 +1,4 @@
-#include "controls/Maker.h"
+#include "report/Maker.h"
 #include "controls/UrlLabel.h"
 
 #include <QDesktopServices>

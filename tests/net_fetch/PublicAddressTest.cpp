@@ -1,4 +1,4 @@
-#include "LocalHttpsServer.h"
+#include "support/LocalHttpsServer.h"
 #include "net/PublicAddress.h"
 
 #include <chrono>

@@ -29,32 +29,34 @@ TEST(Ipv4Text, IntegerRulesSideBySide)
         TGot Probe;          // ProbeOctet
         std::int32_t OrZero; // DecimalInt32OrZero
         TGot Int64;          // DecimalInt64
+        TGot Port;           // PortTextToInt
     };
     const TRow rows[] = {
-        {"0", 0, 0, 0, 0, 0},
-        {"255", 255, 255, 255, 255, 255},
-        {"256", 256, None, 0, 256, 256},
-        {"300", 300, None, 44, 300, 300},
-        {"010", 10, 10, 10, 10, 10},
-        {"-1", -1, None, 255, -1, -1},
-        {"+7", 7, None, 7, 7, 7},
-        {" 7", 7, None, 7, 7, None},
-        {"7 ", None, None, None, 0, None},
-        {"$10", 16, None, 16, 0, None},
-        {"0x1F", 31, None, 31, 0, None},
-        {"X1f", 31, None, 31, 0, None},
-        {"", None, None, None, 0, None},
-        {" ", None, None, None, 0, None},
-        {"-", None, None, None, 0, None},
-        {"1.5", None, None, None, 0, None},
-        {"2147483647", 2147483647, None, 255, 2147483647, 2147483647},
-        {"2147483648", None, None, None, 0, 2147483648LL},
-        {"-2147483648", -2147483648LL, None, 0, INT32_MIN, -2147483648LL},
-        {"-2147483649", None, None, None, 0, -2147483649LL},
-        {"9223372036854775807", None, None, None, 0, INT64_MAX},
-        {"9223372036854775808", None, None, None, 0, None},
-        {"-9223372036854775808", None, None, None, 0, INT64_MIN},
-        {"\xd9\xa1", None, None, None, 0, None}, // ARABIC-INDIC DIGIT ONE is no digit here
+        {"0", 0, 0, 0, 0, 0, 0},
+        {"255", 255, 255, 255, 255, 255, 255},
+        {"256", 256, None, 0, 256, 256, 256},
+        {"300", 300, None, 44, 300, 300, 300},
+        {"010", 10, 10, 10, 10, 10, 10},
+        {"-1", -1, None, 255, -1, -1, -1},
+        {"+7", 7, None, 7, 7, 7, 7},
+        {" 7", 7, None, 7, 7, None, 7},
+        {"7 ", None, None, None, 0, None, None},
+        {"$10", 16, None, 16, 0, None, 16},
+        {"0x1F", 31, None, 31, 0, None, 31},
+        {"X1f", 31, None, 31, 0, None, None},
+        {"", None, None, None, 0, None, None},
+        {" ", None, None, None, 0, None, None},
+        {"-", None, None, None, 0, None, None},
+        {"1.5", None, None, None, 0, None, None},
+        {"2147483647", 2147483647, None, 255, 2147483647, 2147483647, 2147483647},
+        {"2147483648", None, None, None, 0, 2147483648LL, None},
+        {"-2147483648", -2147483648LL, None, 0, INT32_MIN, -2147483648LL, INT32_MIN},
+        {"-2147483649", None, None, None, 0, -2147483649LL, None},
+        {"9223372036854775807", None, None, None, 0, INT64_MAX, None},
+        {"9223372036854775808", None, None, None, 0, None, None},
+        {"-9223372036854775808", None, None, None, 0, INT64_MIN, None},
+        {"$FFFFFFFF", None, None, None, 0, None, -1}, // the port fields' hex wraps to signed
+        {"\xd9\xa1", None, None, None, 0, None, None}, // ARABIC-INDIC DIGIT ONE is no digit here
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string("text \"") + r.Text + "\"");
@@ -63,6 +65,8 @@ TEST(Ipv4Text, IntegerRulesSideBySide)
         EXPECT_EQ(Got(ProbeOctet(r.Text)), r.Probe);
         EXPECT_EQ(DecimalInt32OrZero(r.Text), r.OrZero);
         EXPECT_EQ(Got(DecimalInt64(r.Text)), r.Int64);
+        std::int32_t port = 12345;
+        EXPECT_EQ(PortTextToInt(r.Text, port) ? TGot(port) : None, r.Port);
     }
 }
 
@@ -90,7 +94,7 @@ TEST(Ipv4Text, DottedAddressCheckValueAndText)
         {"1. 2.3.4", nullptr},
         {"+1.2.3.4", nullptr},
         {"0x1.2.3.4", nullptr},
-        {"", nullptr},
+        {"", nullptr, None},
         {std::string("1.2.3.4\0", 8), nullptr},
         {"1.2.3.99999999999999999999", nullptr},
     };

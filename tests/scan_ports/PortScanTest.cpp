@@ -5,7 +5,7 @@
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/HandOverQueue.h"
 #include "scan/TestThread1.h"
-#include "net/FieldText.h"
+#include "net/Ipv4Text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

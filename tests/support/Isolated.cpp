@@ -1,4 +1,4 @@
-#include "Isolated.h"
+#include "support/Isolated.h"
 
 #include <cerrno>
 #include <cstdlib>

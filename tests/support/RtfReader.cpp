@@ -1,4 +1,4 @@
-#include "RtfReader.h"
+#include "support/RtfReader.h"
 
 #include <QSet>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "LocalHttpsServer.h"
+#include "support/LocalHttpsServer.h"
 
 #include <cerrno>
 #include <csignal>
@@ -18,7 +18,7 @@ namespace {
 std::string ScriptPath()
 {
     const char* source = std::getenv("QUILLO_SOURCE_DIR");
-    return std::string(source && *source ? source : QUILLO_SOURCE_DIR) + "/tests/net_fetch/https_echo_server.py";
+    return std::string(source && *source ? source : QUILLO_SOURCE_DIR) + "/tests/support/https_echo_server.py";
 }
 
 std::string ReadFile(const std::string& Path)
