@@ -13,11 +13,18 @@
 #include <QUrl>
 
 // The pictures live in a static library: register them explicitly.
-static void InitAboutResources() { Q_INIT_RESOURCE(about); }
+static void InitAboutResources()
+{
+    Q_INIT_RESOURCE(about);
+}
 
-namespace {
+namespace
+{
 // Design sizes are given at 120 dots per inch; Qt's logical pixels are at 96.
-int DesignPx(int Px) { return (Px * 4 + 2) / 5; }
+int DesignPx(int Px)
+{
+    return (Px * 4 + 2) / 5;
+}
 
 QFont PixelFont(const QString& Family, int DesignPixels, bool Bold, bool Underline = false)
 {
@@ -37,8 +44,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutBox)
     InitAboutResources();
     ui->setupUi(this);
     // A fixed dialog frame: the design size, no resizing.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(DesignPx(450), DesignPx(588));
 
     const QString sansSerif = QStringLiteral("MS Sans Serif");
@@ -57,23 +64,34 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutBox)
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
 }
 
-TAboutBox::~TAboutBox() { delete ui; }
+TAboutBox::~TAboutBox()
+{
+    delete ui;
+}
 
 void TAboutBox::ShowVersionOf(const QString& ExeFile)
 {
-    const QString version = QString::fromStdString(TVersionInfo(QFile::encodeName(ExeFile).toStdString()).FileVersion());
+    const QString version =
+        QString::fromStdString(TVersionInfo(QFile::encodeName(ExeFile).toStdString()).FileVersion());
     ui->Version->setText(QStringLiteral("  Ver  ") + version);
 }
 
-void TAboutBox::OKButtonClick() { accept(); }
+void TAboutBox::OKButtonClick()
+{
+    accept();
+}
 
-void TAboutBox::BitBtn1Click() { OpenHelpFile(QCoreApplication::applicationDirPath()); }
+void TAboutBox::BitBtn1Click()
+{
+    OpenHelpFile(QCoreApplication::applicationDirPath());
+}
 
 QString TAboutBox::FindHelpFile(const QString& ExeFolder)
 {
     const QDir folder(ExeFolder);
-    for (const QString& candidate : {folder.filePath(QLatin1String(HelpFileName)),
-                                     folder.filePath(QStringLiteral("../share/quillo/help/") + QLatin1String(HelpFileName))}) {
+    for (const QString& candidate :
+         {folder.filePath(QLatin1String(HelpFileName)),
+          folder.filePath(QStringLiteral("../share/quillo/help/") + QLatin1String(HelpFileName))}) {
         const QFileInfo info(candidate);
         if (info.isFile())
             return info.absoluteFilePath();

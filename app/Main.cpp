@@ -1,7 +1,7 @@
 #include "app/Main.h"
 
-#include "report/Maker.h"
 #include "net/CommandFlows.h"
+#include "report/Maker.h"
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"
 #include "ui_Main.h"
@@ -9,20 +9,27 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 
 // The window's pictures live in a static library: register them explicitly.
-static void InitQuilloResources() { Q_INIT_RESOURCE(quillo); }
+static void InitQuilloResources()
+{
+    Q_INIT_RESOURCE(quillo);
+}
 
-namespace {
+namespace
+{
 // Design sizes are given at 120 dots per inch; Qt's logical pixels are at 96.
-int DesignPx(int Px) { return (Px * 4 + 2) / 5; }
+int DesignPx(int Px)
+{
+    return (Px * 4 + 2) / 5;
+}
 
 QFont PixelFont(const QString& Family, int DesignPixels, bool Bold)
 {
@@ -202,8 +209,9 @@ void TForm1::showEvent(QShowEvent* Event)
 
 void TForm1::QuilloButtonClick()
 {
-    const TResult<TInfo> info = ReadInfo(TInfoServices{FServices.InternetConnected, FServices.GetLocalHostInfo,
-                                                       FServices.GetPublicAddress, FServices.PublicAddressUrl});
+    const TResult<TInfo> info =
+        ReadInfo(TInfoServices{FServices.InternetConnected, FServices.GetLocalHostInfo,
+                               FServices.GetPublicAddress, FServices.PublicAddressUrl});
     if (!info) {
         // Without a connection nothing changes and nothing is said.
         if (info.Failure().Code == InfoNoHostName)
@@ -245,7 +253,10 @@ void TForm1::Show1Click()
     activateWindow();
 }
 
-void TForm1::Close1Click() { close(); }
+void TForm1::Close1Click()
+{
+    close();
+}
 
 void TForm1::FormCloseQuery(bool& CanClose)
 {
@@ -274,14 +285,38 @@ void TForm1::ShowError(const QString& Text)
         FServices.ShowError(this, Text);
 }
 
-void TForm1::ClearLog() { ui->Memo1->ClearLog(); }
-void TForm1::AppendLogLine(const QString& Text) { ui->Memo1->AppendLogLine(Text); }
-void TForm1::AppendHighlightedLogLine(const QString& Text) { ui->Memo1->AppendHighlightedLogLine(Text); }
-void TForm1::SetLogTabStops(double FirstPt, double SecondPt) { ui->Memo1->SetLogTabStops(FirstPt, SecondPt); }
-void TForm1::SetLogText(const QString& Text) { ui->Memo1->SetLogText(Text); }
-void TForm1::ScrollLogToStart() { ui->Memo1->ScrollLogToStart(); }
-void TForm1::ShowCurrentItem(const QString& Text) { ui->Memo2->ShowCurrentItem(Text); }
-void TForm1::ClearInformation() { ui->Memo2->ClearLog(); }
+void TForm1::ClearLog()
+{
+    ui->Memo1->ClearLog();
+}
+void TForm1::AppendLogLine(const QString& Text)
+{
+    ui->Memo1->AppendLogLine(Text);
+}
+void TForm1::AppendHighlightedLogLine(const QString& Text)
+{
+    ui->Memo1->AppendHighlightedLogLine(Text);
+}
+void TForm1::SetLogTabStops(double FirstPt, double SecondPt)
+{
+    ui->Memo1->SetLogTabStops(FirstPt, SecondPt);
+}
+void TForm1::SetLogText(const QString& Text)
+{
+    ui->Memo1->SetLogText(Text);
+}
+void TForm1::ScrollLogToStart()
+{
+    ui->Memo1->ScrollLogToStart();
+}
+void TForm1::ShowCurrentItem(const QString& Text)
+{
+    ui->Memo2->ShowCurrentItem(Text);
+}
+void TForm1::ClearInformation()
+{
+    ui->Memo2->ClearLog();
+}
 
 void TForm1::SetScanButtonsEnabled(bool Enabled)
 {
@@ -289,4 +324,7 @@ void TForm1::SetScanButtonsEnabled(bool Enabled)
     ui->ScanForPortsButton->setEnabled(Enabled);
 }
 
-void TForm1::SetProgressVisible(bool Visible) { ui->CircularProgress1->setVisible(Visible); }
+void TForm1::SetProgressVisible(bool Visible)
+{
+    ui->CircularProgress1->setVisible(Visible);
+}

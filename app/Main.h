@@ -4,8 +4,8 @@
 #include "scan/ScanHost.h"
 #include "scan/ScanHostSink.h"
 // Reports (app/MainReports.cpp): the save dialog and the HTML converter the window owns.
-#include "report/RichEditToHtml.h"
 #include "controls/SaveDialog.h"
+#include "report/RichEditToHtml.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-namespace Ui {
+namespace Ui
+{
 class TForm1;
 }
 class QMenu;
@@ -29,7 +30,8 @@ class TTestThread2;
 // instead of the network, the desktop or a person in front of a modal box.
 struct TForm1Services {
     std::function<bool()> InternetConnected;
-    std::function<bool(std::string& HostName, std::string& LocalAddress, std::string& ErrorText)> GetLocalHostInfo;
+    std::function<bool(std::string& HostName, std::string& LocalAddress, std::string& ErrorText)>
+        GetLocalHostInfo;
     std::function<std::string(const std::string& URL)> GetPublicAddress;
     std::string PublicAddressUrl;
     // A modal error message box with the text and one OK button.
@@ -46,9 +48,10 @@ struct TForm1Services {
     static TForm1Services System();
 };
 
-class TForm1 : public QMainWindow, public TScanHost {
+class TForm1 : public QMainWindow, public TScanHost
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm1(TForm1Services Services = TForm1Services::System(), QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -126,11 +129,11 @@ public:
     int RangeFirst() const { return First; }
     int RangeSecond() const { return Second; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
-private:
+  private:
     // The controls; tests find them by object name, which equals the control's name.
     Ui::TForm1* ui;
     TSaveDialog SaveDialog1;

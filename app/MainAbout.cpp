@@ -2,4 +2,7 @@
 #include "app/Main.h"
 #include "ui_Main.h"
 
-void TForm1::SpeedButton1Click() { ShowAboutBox(this); }
+void TForm1::SpeedButton1Click()
+{
+    ShowAboutBox(this);
+}

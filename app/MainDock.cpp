@@ -9,7 +9,8 @@
 // three captioned panels become tabs on the left edge, the output log fills the rest.
 void TForm1::SetupDockSite()
 {
-    auto* persister = findChild<TDockPersister*>(QStringLiteral("DockPersister1"), Qt::FindDirectChildrenOnly);
+    auto* persister =
+        findChild<TDockPersister*>(QStringLiteral("DockPersister1"), Qt::FindDirectChildrenOnly);
     if (!persister) {
         persister = new TDockPersister(this);
         persister->setObjectName(QStringLiteral("DockPersister1"));

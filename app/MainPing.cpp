@@ -9,8 +9,12 @@
 
 #include <QMetaObject>
 
-namespace {
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+namespace
+{
+QString Q(const std::string& Text)
+{
+    return QString::fromStdString(Text);
+}
 } // namespace
 
 void TForm1::PingBtnClick()
@@ -55,7 +59,10 @@ void TForm1::StartIpScanButtonClick()
     FThread2->start();
 }
 
-void TForm1::StopScanIPButtonClick() { StopRangeScan(); }
+void TForm1::StopScanIPButtonClick()
+{
+    StopRangeScan();
+}
 
 void TForm1::StopRangeScan()
 {

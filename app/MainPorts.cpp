@@ -10,12 +10,14 @@
 #include <QObject>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
 // The window as the port scan sees it. It belongs to the worker (a child of the thread
 // object), so it lives exactly as long as the worker that calls it.
-class TForm1PortScanHost : public QObject, public TPortScanHost {
-public:
+class TForm1PortScanHost : public QObject, public TPortScanHost
+{
+  public:
     TForm1PortScanHost(TForm1& Form, Ui::TForm1& Ui) : FForm(Form), FUi(Ui) {}
 
     void ClearLog() override { FForm.ClearLog(); }
@@ -54,7 +56,7 @@ public:
     }
     void ShowPortScanError(const QString& Text) override { FForm.ShowError(Text); }
 
-private:
+  private:
     TForm1& FForm;
     Ui::TForm1& FUi;
 };
@@ -74,7 +76,10 @@ void TForm1::ScanForPortsButtonClick()
     FThread1->start();
 }
 
-void TForm1::StopScanForPortsButtonClick() { StopPortScan(); }
+void TForm1::StopScanForPortsButtonClick()
+{
+    StopPortScan();
+}
 
 void TForm1::StopPortScan()
 {
@@ -98,9 +103,9 @@ void TForm1::Button3Click()
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const auto& r : rows) {
-        auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(r.Name), QString::fromStdString(r.LAdd),
-                                                     QString::fromStdString(r.LPort), QString::fromStdString(r.RAdd),
-                                                     QString::fromStdString(r.RPort)});
+        auto* item = new QTreeWidgetItem(QStringList{
+            QString::fromStdString(r.Name), QString::fromStdString(r.LAdd), QString::fromStdString(r.LPort),
+            QString::fromStdString(r.RAdd), QString::fromStdString(r.RPort)});
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled); // read-only
         items.append(item);
     }
@@ -115,11 +120,13 @@ void TForm1::Button3Click()
     ShowListTcpPortsPanel();
 }
 
-namespace {
+namespace
+{
 // Find's pane as the flow writes to it: one line per port, each ending in a line break,
 // or the one line that says none was found.
-class TFindPaneSink : public TLogSink {
-public:
+class TFindPaneSink : public TLogSink
+{
+  public:
     void AppendLogLine(const std::string& Text) override { Lines.push_back(Text); }
     void AppendHighlightedLogLine(const std::string& Text) override { Lines.push_back(Text); }
     void SetLogTabStops(const std::vector<double>&) override {}

@@ -12,7 +12,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-namespace {
+namespace
+{
 std::unique_ptr<QPrinter> SystemDefaultPrinter()
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -41,7 +42,8 @@ bool RunSaveDialog(TForm1& Form, TSaveDialog& Dialog)
 // none (in the dialog too), or empty when cancelled. The dialog proposes the last name
 // with the extension of the report being saved, so Enter never writes one type over a
 // file of the other, and it asks before it replaces an existing file.
-QString ChooseReportFile(TForm1& Form, TSaveDialog& Dialog, QList<TFileFilter> Filter, const QString& Extension)
+QString ChooseReportFile(TForm1& Form, TSaveDialog& Dialog, QList<TFileFilter> Filter,
+                         const QString& Extension)
 {
     Dialog.Filter = std::move(Filter);
     Dialog.FilterIndex = 1;
@@ -58,8 +60,7 @@ QString ChooseReportFile(TForm1& Form, TSaveDialog& Dialog, QList<TFileFilter> F
 
 // Writes the log with the saved-on header as line 0; the header is there only while
 // Write runs. Returns Write's error text, empty on success.
-template <typename TWrite>
-QString SaveWithHeader(TLogPane* Log, TWrite Write)
+template <typename TWrite> QString SaveWithHeader(TLogPane* Log, TWrite Write)
 {
     Log->InsertLine(ReportHeaderLine(SavedOnLead));
     std::string error;
@@ -73,7 +74,8 @@ QString SaveWithHeader(TLogPane* Log, TWrite Write)
 
 void TForm1::BitBtn1Click()
 {
-    std::unique_ptr<QPrinter> printer = FServices.DefaultPrinter ? FServices.DefaultPrinter() : SystemDefaultPrinter();
+    std::unique_ptr<QPrinter> printer =
+        FServices.DefaultPrinter ? FServices.DefaultPrinter() : SystemDefaultPrinter();
     if (!printer) {
         ShowError(QStringLiteral("There is no default printer currently selected"));
         return;

@@ -1,6 +1,6 @@
 // quillo-cli: Quillo's operations from a terminal, printing the lines the window logs.
-#include "cli/CliVerbs.h"
 #include "cli/CliReports.h"
+#include "cli/CliVerbs.h"
 
 #include <algorithm>
 #include <csignal>
@@ -16,7 +16,10 @@ std::vector<TCliVerb>& CliVerbs()
 // Set once in main before a verb runs, read by the verbs.
 static bool Verbose = false;
 
-bool CliVerbose() { return Verbose; }
+bool CliVerbose()
+{
+    return Verbose;
+}
 
 int CliRefuse(const std::string& Message)
 {
@@ -27,14 +30,17 @@ int CliRefuse(const std::string& Message)
 static void PrintHelp(std::FILE* Out)
 {
     auto verbs = CliVerbs();
-    std::sort(verbs.begin(), verbs.end(), [](const TCliVerb& a, const TCliVerb& b) { return std::strcmp(a.Name, b.Name) < 0; });
+    std::sort(verbs.begin(), verbs.end(),
+              [](const TCliVerb& a, const TCliVerb& b) { return std::strcmp(a.Name, b.Name) < 0; });
     std::fprintf(Out, "Usage: quillo-cli VERB [ARGUMENTS]\n\n"
                       "Quillo's network checks from a terminal; each verb prints the lines the\n"
                       "window writes into its log.\n\nVerbs:\n");
     for (const auto& v : verbs)
         std::fprintf(Out, "  %-40s %s\n", v.Usage, v.Summary);
-    std::fprintf(Out, "\n  %-40s %s\n", "--rtf FILE, --html FILE", "with any verb: also save its output as a report");
-    std::fprintf(Out, "  %-40s %s\n", "--verbose", "with any verb: also say on standard error how it works (ping, range: which way ICMP goes)");
+    std::fprintf(Out, "\n  %-40s %s\n", "--rtf FILE, --html FILE",
+                 "with any verb: also save its output as a report");
+    std::fprintf(Out, "  %-40s %s\n", "--verbose",
+                 "with any verb: also say on standard error how it works (ping, range: which way ICMP goes)");
     std::fprintf(Out, "  %-40s %s\n", "--help", "show this text");
     std::fprintf(Out, "\nExit codes: 0 done, 1 a negative answer, 2 input refused, 3 output or a report\n"
                       "could not be written.\n");

@@ -5,9 +5,15 @@
 
 TCliOutput::TCliOutput(std::FILE* Out) : FOut(Out), FColour(isatty(fileno(Out)) != 0) {}
 
-void TCliOutput::AppendLogLine(const std::string& Text) { Write(Text, false); }
+void TCliOutput::AppendLogLine(const std::string& Text)
+{
+    Write(Text, false);
+}
 
-void TCliOutput::AppendHighlightedLogLine(const std::string& Text) { Write(Text, true); }
+void TCliOutput::AppendHighlightedLogLine(const std::string& Text)
+{
+    Write(Text, true);
+}
 
 void TCliOutput::Write(const std::string& Text, bool Highlighted)
 {

@@ -13,8 +13,9 @@ struct TCliLine {
     std::vector<double> TabStopsPt; // as the window's log would give this line, points
 };
 
-class TCliOutput : public TLogSink {
-public:
+class TCliOutput : public TLogSink
+{
+  public:
     explicit TCliOutput(std::FILE* Out = stdout);
     void AppendLogLine(const std::string& Text) override;
     void AppendHighlightedLogLine(const std::string& Text) override;
@@ -28,7 +29,7 @@ public:
     // The errno of the first write to the stream that failed; 0 while none has.
     int WriteError() const { return FWriteError; }
 
-private:
+  private:
     void Write(const std::string& Text, bool Highlighted);
     std::FILE* FOut;
     bool FColour;

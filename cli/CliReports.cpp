@@ -15,7 +15,8 @@ bool TakeReportOptions(std::vector<std::string>& Args, TCliReportOptions& Option
         std::string* target = nullptr;
         std::string value;
         bool hasValue = false;
-        for (auto [name, field] : {std::pair{"--rtf", &Options.RtfFile}, std::pair{"--html", &Options.HtmlFile}}) {
+        for (auto [name, field] :
+             {std::pair{"--rtf", &Options.RtfFile}, std::pair{"--html", &Options.HtmlFile}}) {
             const std::string n(name);
             if (a == n) {
                 target = field;

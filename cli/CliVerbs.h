@@ -25,8 +25,14 @@ struct TCliVerbRegistrar {
 
 #define QUILLO_CLI_CONCAT2(a, b) a##b
 #define QUILLO_CLI_CONCAT(a, b) QUILLO_CLI_CONCAT2(a, b)
-#define QUILLO_CLI_VERB(...) \
-    static const TCliVerbRegistrar QUILLO_CLI_CONCAT(QuilloCliVerb, __LINE__){TCliVerb{__VA_ARGS__}}
+#define QUILLO_CLI_VERB(...)                                                                                 \
+    static const TCliVerbRegistrar QUILLO_CLI_CONCAT(QuilloCliVerb, __LINE__)                                \
+    {                                                                                                        \
+        TCliVerb                                                                                             \
+        {                                                                                                    \
+            __VA_ARGS__                                                                                      \
+        }                                                                                                    \
+    }
 
 // True when quillo-cli was started with --verbose: verbs may then say on standard error
 // how they go about their work.

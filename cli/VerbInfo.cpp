@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 int RunInfo(const std::vector<std::string>& Args, TCliOutput& Out)
 {

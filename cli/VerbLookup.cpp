@@ -2,7 +2,8 @@
 #include "cli/CliVerbs.h"
 #include "net/CommandFlows.h"
 
-namespace {
+namespace
+{
 int RunLookup(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (Args.size() != 1)
@@ -22,5 +23,7 @@ int RunIpConfig(const std::vector<std::string>& Args, TCliOutput& Out)
 }
 } // namespace
 
-QUILLO_CLI_VERB("lookup", "lookup NAME-OR-ADDRESS", "the DNS > IP line: a name's first IPv4 address, or an address's name", &RunLookup);
-QUILLO_CLI_VERB("ipconfig", "ipconfig", "the system's network configuration report (ip address, ip route)", &RunIpConfig);
+QUILLO_CLI_VERB("lookup", "lookup NAME-OR-ADDRESS",
+                "the DNS > IP line: a name's first IPv4 address, or an address's name", &RunLookup);
+QUILLO_CLI_VERB("ipconfig", "ipconfig", "the system's network configuration report (ip address, ip route)",
+                &RunIpConfig);

@@ -7,7 +7,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 // The log lines stay those of the window; how ICMP goes, or why it cannot, goes to
 // standard error.
 void SayIcmpAccess(const TIcmpAccess& Access)
@@ -58,6 +59,8 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
 }
 } // namespace
 
-QUILLO_CLI_VERB("check-ip", "check-ip TEXT", "exit 0 when TEXT is a legal dotted IPv4 address, 1 otherwise", &RunCheckIp);
+QUILLO_CLI_VERB("check-ip", "check-ip TEXT", "exit 0 when TEXT is a legal dotted IPv4 address, 1 otherwise",
+                &RunCheckIp);
 QUILLO_CLI_VERB("ping", "ping ADDRESS", "one ICMP echo request, with the Ping command's log lines", &RunPing);
-QUILLO_CLI_VERB("range", "range FIRST SECOND", "which addresses from FIRST to the last field of SECOND answer ICMP echo", &RunRange);
+QUILLO_CLI_VERB("range", "range FIRST SECOND",
+                "which addresses from FIRST to the last field of SECOND answer ICMP echo", &RunRange);

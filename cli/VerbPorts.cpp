@@ -3,7 +3,8 @@
 #include "cli/CliVerbs.h"
 #include "net/CommandFlows.h"
 
-namespace {
+namespace
+{
 
 int RunPorts(const std::vector<std::string>& Args, TCliOutput& Out)
 {
@@ -21,8 +22,9 @@ int RunFind(const std::vector<std::string>& Args, TCliOutput& Out)
 }
 
 // The window's controls, answered from the command line.
-class TCliPortScanPanel : public TPortScanPanel {
-public:
+class TCliPortScanPanel : public TPortScanPanel
+{
+  public:
     explicit TCliPortScanPanel(TCliOutput& Out) : FOut(Out) {}
     std::string First = "0";
     std::string Last = "65535";
@@ -46,7 +48,7 @@ public:
         CliRefuse(Text);
     }
 
-private:
+  private:
     TCliOutput& FOut;
 };
 
@@ -84,7 +86,9 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
 
 } // namespace
 
-QUILLO_CLI_VERB("ports", "ports", "every TCP endpoint (IPv4 and IPv6) with its program, sorted by name", &RunPorts);
+QUILLO_CLI_VERB("ports", "ports", "every TCP endpoint (IPv4 and IPv6) with its program, sorted by name",
+                &RunPorts);
 QUILLO_CLI_VERB("find", "find NAME", "the local and remote ports of the program NAME", &RunFind);
-QUILLO_CLI_VERB("portscan", "portscan [--from N] [--to N] [--choice all|open|close] [--remote] [--address ADDR]",
-                 "can a listening socket be set up on the local ports of the TCP table", &RunPortScanVerb);
+QUILLO_CLI_VERB("portscan",
+                "portscan [--from N] [--to N] [--choice all|open|close] [--remote] [--address ADDR]",
+                "can a listening socket be set up on the local ports of the TCP table", &RunPortScanVerb);

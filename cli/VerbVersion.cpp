@@ -2,7 +2,8 @@
 #include "cli/CliVerbs.h"
 #include "version/VersionRecord.h"
 
-namespace {
+namespace
+{
 int RunVersion(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())

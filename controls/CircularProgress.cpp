@@ -22,14 +22,22 @@ QColor TProgressAppearance::ToColor(quint32 Value)
         // The system colours a progress ring plausibly uses; the rest read as the window text.
         const QPalette palette = QGuiApplication::palette();
         switch (Value & 0xFF) {
-        case 5: return palette.color(QPalette::Base);         // window background
-        case 8: return palette.color(QPalette::WindowText);   // window text
-        case 13: return palette.color(QPalette::Highlight);   // highlight
-        case 15: return palette.color(QPalette::Button);      // button face
-        case 16: return palette.color(QPalette::Dark);        // button shadow
-        case 18: return palette.color(QPalette::ButtonText);  // button text
-        case 20: return palette.color(QPalette::Light);       // button highlight
-        default: return palette.color(QPalette::WindowText);
+        case 5:
+            return palette.color(QPalette::Base); // window background
+        case 8:
+            return palette.color(QPalette::WindowText); // window text
+        case 13:
+            return palette.color(QPalette::Highlight); // highlight
+        case 15:
+            return palette.color(QPalette::Button); // button face
+        case 16:
+            return palette.color(QPalette::Dark); // button shadow
+        case 18:
+            return palette.color(QPalette::ButtonText); // button text
+        case 20:
+            return palette.color(QPalette::Light); // button highlight
+        default:
+            return palette.color(QPalette::WindowText);
         }
     }
     return QColor(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
@@ -52,11 +60,20 @@ TCircularProgress::TCircularProgress(QWidget* parent)
         FTimer->start();
 }
 
-int TCircularProgress::Interval() const { return FTimer->interval(); }
+int TCircularProgress::Interval() const
+{
+    return FTimer->interval();
+}
 
-void TCircularProgress::SetInterval(int Ms) { FTimer->setInterval(Ms); }
+void TCircularProgress::SetInterval(int Ms)
+{
+    FTimer->setInterval(Ms);
+}
 
-bool TCircularProgress::TimerActive() const { return FTimer->isActive(); }
+bool TCircularProgress::TimerActive() const
+{
+    return FTimer->isActive();
+}
 
 void TCircularProgress::SetPosition(int Value)
 {
@@ -125,10 +142,14 @@ int TCircularProgress::SweepAngle(int Side)
 quint32 TCircularProgress::SegmentColor(int I) const
 {
     switch (SegmentRole(I, FTransitionSegment, FActiveBehind, ProgressCount())) {
-    case TSegmentRole::Transition: return FAppearance->TransitionSegmentColor();
-    case TSegmentRole::Progress: return FAppearance->ProgressSegmentColor();
-    case TSegmentRole::Active: return FAppearance->ActiveSegmentColor();
-    case TSegmentRole::InActive: break;
+    case TSegmentRole::Transition:
+        return FAppearance->TransitionSegmentColor();
+    case TSegmentRole::Progress:
+        return FAppearance->ProgressSegmentColor();
+    case TSegmentRole::Active:
+        return FAppearance->ActiveSegmentColor();
+    case TSegmentRole::InActive:
+        break;
     }
     return FAppearance->InActiveSegmentColor();
 }
@@ -190,17 +211,25 @@ QRect TCircularProgress::TickRepaintRect(int T) const
     const int hw = w / 2;
     const int hh = h / 2;
     switch (T) {
-    case 1: return QRect(0, 0, w, hh);                    // top half
+    case 1:
+        return QRect(0, 0, w, hh); // top half
     case 2:
-    case 3: return QRect(hw, 0, w - hw, hh);              // top-right quarter
-    case 4: return QRect(hw, 0, w - hw, h);               // right half
+    case 3:
+        return QRect(hw, 0, w - hw, hh); // top-right quarter
+    case 4:
+        return QRect(hw, 0, w - hw, h); // right half
     case 5:
-    case 6: return QRect(hw, hh, w - hw, h - hh);         // bottom-right quarter
-    case 7: return QRect(0, hh, w, h - hh);               // bottom half
+    case 6:
+        return QRect(hw, hh, w - hw, h - hh); // bottom-right quarter
+    case 7:
+        return QRect(0, hh, w, h - hh); // bottom half
     case 8:
-    case 9: return QRect(0, hh, hw + 4, h - hh);          // bottom-left quarter, 4 px wider
-    case 10: return QRect(0, 0, hw, h);                   // left half
-    default: return QRect(0, 0, hw, hh + 4);              // top-left quarter, 4 px longer
+    case 9:
+        return QRect(0, hh, hw + 4, h - hh); // bottom-left quarter, 4 px wider
+    case 10:
+        return QRect(0, 0, hw, h); // left half
+    default:
+        return QRect(0, 0, hw, hh + 4); // top-left quarter, 4 px longer
     }
 }
 

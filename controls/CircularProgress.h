@@ -13,9 +13,10 @@ class QTimer;
 
 // The indicator's six colours as colour values: 0x00BBGGRR, or a system colour (top bit
 // set, low byte the index); None is not painted. Changing one repaints the indicator.
-class TProgressAppearance : public QObject {
+class TProgressAppearance : public QObject
+{
     Q_OBJECT
-public:
+  public:
     static constexpr quint32 None = 0x1FFFFFFF;
     explicit TProgressAppearance(QObject* Parent = nullptr) : QObject(Parent) {}
 
@@ -35,10 +36,10 @@ public:
     // A colour value as the painter takes it (system colours through the palette).
     static QColor ToColor(quint32 Value);
 
-signals:
+  signals:
     void Changed();
 
-private:
+  private:
     void Set(quint32& Field, quint32 Value);
     quint32 FActiveSegmentColor = 0xFF9F9F;     // RGB 159, 159, 255
     quint32 FInActiveSegmentColor = 0xC0C0C0;   // silver
@@ -48,9 +49,10 @@ private:
     quint32 FBorderColor = None;
 };
 
-class TCircularProgress : public QWidget {
+class TCircularProgress : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TCircularProgress(QWidget* parent = nullptr);
 
     TProgressAppearance* Appearance() const { return FAppearance; }
@@ -88,15 +90,15 @@ public:
     // One timer step: move the head, repaint its part, raise ProgressUpdate.
     void Tick();
 
-signals:
+  signals:
     void ProgressUpdate();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
-private:
+  private:
     // Built once per size: a hidden widget learns its new size before any resize event.
     void BuildGeometry() const;
     void EnsureGeometry() const;

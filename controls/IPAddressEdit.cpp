@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFocusEvent>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -45,7 +45,6 @@ QString TrimBlanks(const QString& Text)
         --last;
     return Text.mid(first, last - first);
 }
-
 
 // A field holds up to three digits and never a value above its maximum.
 class TIPFieldValidator : public QValidator
@@ -179,7 +178,8 @@ void TIPAddressField::contextMenuEvent(QContextMenuEvent* Event)
     // The menu's Paste takes the same way as the key.
     // The line edit names its menu entries by text only; Paste is the one that shows
     // the paste key after its caption.
-    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    const QString pasteKey =
+        QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     QMenu* menu = createStandardContextMenu();
     for (QAction* action : menu->actions())
         if (action->text().endsWith(pasteKey)) {

@@ -10,8 +10,9 @@
 
 class QPagedPaintDevice;
 
-class TLinePrinter {
-public:
+class TLinePrinter
+{
+  public:
     explicit TLinePrinter(QPagedPaintDevice* Device);
     ~TLinePrinter();
     TLinePrinter(const TLinePrinter&) = delete;
@@ -32,7 +33,7 @@ public:
     // Text as the 8-bit device receives it.
     static QString ToDeviceText(const QString& Text);
 
-private:
+  private:
     void NewLine(int Height);
     QPagedPaintDevice* FDevice;
     QPainter FPainter;

@@ -14,7 +14,8 @@
 #include <cmath>
 #include <iterator>
 
-namespace {
+namespace
+{
 struct TSysColourRole {
     QPalette::ColorGroup Group;
     QPalette::ColorRole Role;
@@ -112,7 +113,10 @@ TTextDocumentLogSource::TTextDocumentLogSource(const TLogPane* Pane)
         FPixelsPerInch = 96;
 }
 
-TRgb TTextDocumentLogSource::SystemColour(unsigned Index) const { return PaletteSystemColour(Index); }
+TRgb TTextDocumentLogSource::SystemColour(unsigned Index) const
+{
+    return PaletteSystemColour(Index);
+}
 
 TLogCharAttributes TTextDocumentLogSource::FromFormat(const QTextCharFormat& Format) const
 {
@@ -125,20 +129,25 @@ TLogCharAttributes TTextDocumentLogSource::FromFormat(const QTextCharFormat& For
     // Kept in twentieths of a point, reported in whole points.
     const long twips = std::lround(std::max(pt, 0.0) * 20.0);
     a.Points = int(twips / 20);
-    const QTextCharFormat* colourFrom = Format.hasProperty(QTextFormat::ForegroundBrush) ? &Format : &FDefaultFormat;
-    if (colourFrom->hasProperty(QTextFormat::ForegroundBrush) && colourFrom->foreground().style() != Qt::NoBrush) {
+    const QTextCharFormat* colourFrom =
+        Format.hasProperty(QTextFormat::ForegroundBrush) ? &Format : &FDefaultFormat;
+    if (colourFrom->hasProperty(QTextFormat::ForegroundBrush) &&
+        colourFrom->foreground().style() != Qt::NoBrush) {
         const QColor c = colourFrom->foreground().color();
         a.Color = ColorValueFromRgb(c.red(), c.green(), c.blue());
     } else {
         a.Color = clWindowText;
     }
-    a.Style = std::uint8_t((f.bold() ? LogBold : 0) | (f.italic() ? LogItalic : 0) | (f.underline() ? LogUnderline : 0) |
-                           (f.strikeOut() ? LogStrikeOut : 0));
+    a.Style = std::uint8_t((f.bold() ? LogBold : 0) | (f.italic() ? LogItalic : 0) |
+                           (f.underline() ? LogUnderline : 0) | (f.strikeOut() ? LogStrikeOut : 0));
     a.Pitch = f.fixedPitch() ? 1 : 0;
     return a;
 }
 
-int TTextDocumentLogSource::ParagraphCount() const { return FDocument->blockCount(); }
+int TTextDocumentLogSource::ParagraphCount() const
+{
+    return FDocument->blockCount();
+}
 
 TLogParagraph TTextDocumentLogSource::Paragraph(int Index) const
 {
@@ -176,4 +185,7 @@ TLogParagraph TTextDocumentLogSource::Paragraph(int Index) const
     return p;
 }
 
-TLogCharAttributes TTextDocumentLogSource::DefaultAttributes() const { return FromFormat(FDefaultFormat); }
+TLogCharAttributes TTextDocumentLogSource::DefaultAttributes() const
+{
+    return FromFormat(FDefaultFormat);
+}

@@ -14,8 +14,9 @@ class TLogPane;
 // Reads a QTextDocument (the window's pane): blocks are paragraphs, fragments are runs.
 // Reading never moves the pane's caret or selection. System colours look as the
 // application's palette has them.
-class TTextDocumentLogSource : public TLogSource {
-public:
+class TTextDocumentLogSource : public TLogSource
+{
+  public:
     TTextDocumentLogSource(const QTextDocument* Document, int PixelsPerInch = 96);
     explicit TTextDocumentLogSource(const TLogPane* Pane);
 
@@ -26,7 +27,7 @@ public:
     int FontPixelsPerInch() const override { return FPixelsPerInch; }
     TRgb SystemColour(unsigned Index) const override;
 
-private:
+  private:
     TLogCharAttributes FromFormat(const QTextCharFormat& Format) const;
     const QTextDocument* FDocument;
     QTextCharFormat FDefaultFormat; // what the pane writes plain lines in

@@ -6,7 +6,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-namespace {
+namespace
+{
 // Rich text breaks paragraphs at CR LF, at a lone CR and at a lone LF alike.
 QStringList SplitLines(const QString& Text)
 {
@@ -39,7 +40,10 @@ void TLogPane::ClearLog()
     setCurrentCharFormat(DefaultFormat());
 }
 
-void TLogPane::AppendLogLine(const QString& Text) { AppendWith(Text, DefaultFormat()); }
+void TLogPane::AppendLogLine(const QString& Text)
+{
+    AppendWith(Text, DefaultFormat());
+}
 
 void TLogPane::AppendHighlightedLogLine(const QString& Text)
 {

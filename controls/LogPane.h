@@ -8,9 +8,10 @@
 
 class TRichEditStyleHookColor;
 
-class TLogPane : public QTextEdit {
+class TLogPane : public QTextEdit
+{
     Q_OBJECT
-public:
+  public:
     // Block property holding a paragraph's tab stops in points (QList<qreal>).
     static constexpr int TabStopsPtProperty = QTextFormat::UserProperty + 1;
     static constexpr int MaxReadBackChars = 4096;
@@ -27,7 +28,7 @@ public:
 
     // Read-back.
     int LineCount() const;
-    QString LineText(int Index) const; // without its line break, at most 4096 characters
+    QString LineText(int Index) const;    // without its line break, at most 4096 characters
     void InsertLine(const QString& Text); // as new line 0, default attributes
     void DeleteLine0();
     // Tab stops of line Index in points (empty when none are set).
@@ -37,7 +38,7 @@ public:
     QColor DefaultColour() const { return Qt::black; }
     QTextCharFormat DefaultFormat() const;
 
-private:
+  private:
     void AppendWith(const QString& Text, const QTextCharFormat& Format);
     QList<qreal> FTabStopsPt; // stops that appended paragraphs take, points
     TRichEditStyleHookColor* FHook;
@@ -45,16 +46,17 @@ private:
 
 // Keeps a pane's own colours (background, black text) under any style or palette:
 // whenever the palette, style or enabled state changes it paints them back.
-class TRichEditStyleHookColor : public QObject {
+class TRichEditStyleHookColor : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit TRichEditStyleHookColor(QTextEdit* AControl);
     void UpdateColors();
 
-protected:
+  protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
-private:
+  private:
     QTextEdit* FControl;
     bool FUpdating = false;
 };

@@ -13,12 +13,13 @@ struct TFileFilter {
     QString Pattern;     // e.g. "*.*"
 };
 
-class TSaveDialog {
-public:
+class TSaveDialog
+{
+  public:
     QList<TFileFilter> Filter;
-    int FilterIndex = 1;         // 1-based: the entry selected when the dialog opens
-    QString FileName;            // the chosen file; shown again the next time
-    QString DefaultExt;          // appended by the dialog to a name without one; none here
+    int FilterIndex = 1; // 1-based: the entry selected when the dialog opens
+    QString FileName;    // the chosen file; shown again the next time
+    QString DefaultExt;  // appended by the dialog to a name without one; none here
     bool OverwritePrompt = false;
 
     // Shows the desktop's save dialog modally; true with FileName set, false when cancelled.

@@ -1,10 +1,10 @@
 #include "controls/UrlLabel.h"
 
-#include <QDesktopServices>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QEnterEvent>
-#include <QTimer>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
@@ -19,7 +19,10 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
     SetUnderline(true);
 }
 
-QColor TUrlLabel::FontColor() const { return palette().color(QPalette::Active, QPalette::WindowText); }
+QColor TUrlLabel::FontColor() const
+{
+    return palette().color(QPalette::Active, QPalette::WindowText);
+}
 
 void TUrlLabel::ApplyColor(const QColor& Color)
 {

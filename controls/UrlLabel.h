@@ -7,7 +7,8 @@
 
 class QTimer;
 
-class TUrlLabel : public QLabel {
+class TUrlLabel : public QLabel
+{
     Q_OBJECT
     Q_PROPERTY(QString URL READ URL WRITE SetURL)
     Q_PROPERTY(QColor UnvisitedColor READ UnvisitedColor WRITE SetUnvisitedColor)
@@ -15,7 +16,7 @@ class TUrlLabel : public QLabel {
     Q_PROPERTY(QColor VisitedColor READ VisitedColor WRITE SetVisitedColor)
     Q_PROPERTY(QColor HoveredColor READ HoveredColor WRITE SetHoveredColor)
     Q_PROPERTY(bool CanHover READ CanHover WRITE SetCanHover)
-public:
+  public:
     explicit TUrlLabel(QWidget* parent = nullptr);
 
     // The address to open; when empty the caption is opened instead.
@@ -42,11 +43,11 @@ public:
     // and the button is up it also becomes the current state's colour.
     void SetFontColor(const QColor& Color);
 
-signals:
+  signals:
     // The address was handed to the desktop (its answer is not known).
     void LinkOpened(const QString& Address);
 
-protected:
+  protected:
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -55,7 +56,7 @@ protected:
 
     void hideEvent(QHideEvent* Event) override;
 
-private:
+  private:
     static constexpr int HoverCheckInterval = 250; // ms
     // Back to the resting look: underline and colour as when the mouse has left.
     void EndHover();
@@ -73,6 +74,6 @@ private:
     bool FCanHover = false;
     bool FVisited = false;
     bool FDown = false;
-    bool FApplying = false; // inside ApplyColor: the palette change is ours
+    bool FApplying = false;        // inside ApplyColor: the palette change is ours
     QTimer* FHoverCheck = nullptr; // runs while the hover look may be on
 };

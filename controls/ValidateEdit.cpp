@@ -22,7 +22,10 @@ bool IsSign(QChar c)
 
 } // namespace
 
-std::optional<qint64> IntegerEditValue(const QString& Text) { return DecimalInt64(Text.toStdString()); }
+std::optional<qint64> IntegerEditValue(const QString& Text)
+{
+    return DecimalInt64(Text.toStdString());
+}
 
 bool IntegerEditAccepts(QChar Ch, const QString& CheckChars, const QString& Current, int Position,
                         bool HasSelection)

@@ -9,13 +9,14 @@
 #include <QString>
 #include <vector>
 
-class TFuzzLog : public TLogSource {
-public:
+class TFuzzLog : public TLogSource
+{
+  public:
     explicit TFuzzLog(TFuzzInput& In)
     {
         // The last one would end the HTML style attribute were it written as it is.
-        static const char* const faces[] = {"Arial Narrow", "Arial", "Tahoma", "Courier New", "MS Sans Serif",
-                                            "x\" onload=\"<b>&y</style>"};
+        static const char* const faces[] = {"Arial Narrow", "Arial",         "Tahoma",
+                                            "Courier New",  "MS Sans Serif", "x\" onload=\"<b>&y</style>"};
         auto attributes = [&] {
             TLogCharAttributes a;
             a.FaceName = faces[In.Byte() % std::size(faces)];
@@ -56,7 +57,7 @@ public:
     TLogParagraph Paragraph(int Index) const override { return FParagraphs[size_t(Index)]; }
     TLogCharAttributes DefaultAttributes() const override { return FDefault; }
 
-private:
+  private:
     std::vector<TLogParagraph> FParagraphs;
     TLogCharAttributes FDefault;
 };

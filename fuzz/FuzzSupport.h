@@ -10,16 +10,17 @@
 #include <string_view>
 
 // A failed property is a crash for libFuzzer: it saves the input that shows it.
-#define FUZZ_CHECK(Condition)                                                                   \
-    do {                                                                                        \
-        if (!(Condition)) {                                                                     \
-            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #Condition, __FILE__, __LINE__); \
-            std::abort();                                                                       \
-        }                                                                                       \
+#define FUZZ_CHECK(Condition)                                                                                \
+    do {                                                                                                     \
+        if (!(Condition)) {                                                                                  \
+            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #Condition, __FILE__, __LINE__);           \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
-class TFuzzInput {
-public:
+class TFuzzInput
+{
+  public:
     TFuzzInput(const std::uint8_t* Data, std::size_t Size) : FData(Data), FSize(Size) {}
 
     bool Empty() const { return FAt >= FSize; }
@@ -43,12 +44,13 @@ public:
     }
     std::string_view Rest()
     {
-        std::string_view rest(reinterpret_cast<const char*>(FData) + std::min(FAt, FSize), FSize - std::min(FAt, FSize));
+        std::string_view rest(reinterpret_cast<const char*>(FData) + std::min(FAt, FSize),
+                              FSize - std::min(FAt, FSize));
         FAt = FSize;
         return rest;
     }
 
-private:
+  private:
     const std::uint8_t* FData;
     std::size_t FSize;
     std::size_t FAt = 0;

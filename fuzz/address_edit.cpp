@@ -6,7 +6,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 // A signed 32-bit decimal integer after leading spaces; anything else counts as 0.
 qint64 ReferenceInteger(const QString& Part)
 {

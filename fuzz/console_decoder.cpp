@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 // Strict UTF-8 (no overlongs, surrogates or code points above U+10FFFF), no NUL.
 bool ValidText(std::string_view S)
 {
@@ -14,7 +15,11 @@ bool ValidText(std::string_view S)
         const unsigned char b = p[i];
         if (b == 0)
             return false;
-        std::size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        std::size_t len = b < 0x80                 ? 1
+                          : b >= 0xC2 && b <= 0xDF ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
         if (len == 0 || i + len > S.size())
             return false;
         std::uint32_t cp = len == 1 ? b : b & (0xFF >> (len + 1));

@@ -6,13 +6,18 @@
 
 #include <iconv.h>
 
-namespace {
+namespace
+{
 bool ValidUtf8(std::string_view S)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(S.data());
     for (std::size_t i = 0; i < S.size();) {
         const unsigned char b = p[i];
-        const std::size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        const std::size_t len = b < 0x80                 ? 1
+                                : b >= 0xC2 && b <= 0xDF ? 2
+                                : b >= 0xE0 && b <= 0xEF ? 3
+                                : b >= 0xF0 && b <= 0xF4 ? 4
+                                                         : 0;
         if (len == 0 || i + len > S.size())
             return false;
         std::uint32_t cp = len == 1 ? b : b & (0xFF >> (len + 1));
@@ -41,8 +46,8 @@ std::size_t CodePoints(std::string_view S)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     TFuzzInput in(Data, Size);
-    static const char* const charsets[] = {"", "utf-8", "UTF-8", "iso-8859-1", "windows-1252", "utf-16", "shift_jis",
-                                           "koi8-r", "us-ascii", "no-such-set"};
+    static const char* const charsets[] = {"",       "utf-8",     "UTF-8",  "iso-8859-1", "windows-1252",
+                                           "utf-16", "shift_jis", "koi8-r", "us-ascii",   "no-such-set"};
     const std::uint8_t pick = in.Byte();
     const long statuses[] = {200, 204, 299, 300, 301, 199, 404, 500, -1, 0};
     const long status = statuses[in.Byte() % std::size(statuses)];
@@ -54,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string body(in.Rest());
 
     const std::string answer = PublicAddressAnswer(status, contentType.c_str(), body);
-    FUZZ_CHECK(PublicAddressAnswer(status, nullptr, body) == (status >= 200 && status <= 299 ? body : "error"));
+    FUZZ_CHECK(PublicAddressAnswer(status, nullptr, body) ==
+               (status >= 200 && status <= 299 ? body : "error"));
     if (status < 200 || status > 299) {
         FUZZ_CHECK(answer == "error");
         return 0;

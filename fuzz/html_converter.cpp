@@ -8,7 +8,8 @@
 #include <QHash>
 #include <vector>
 
-namespace {
+namespace
+{
 const QHash<QString, QChar>& Entities()
 {
     static const QHash<QString, QChar> table = [] {
@@ -50,7 +51,8 @@ bool ReadBack(const QString& Html, QString& Text, QString& Why, bool InBody = fa
             const QString tag = Html.mid(i + 1, end - i - 1);
             const bool closing = tag.startsWith(QLatin1Char('/'));
             const QString name = tag.mid(closing ? 1 : 0).section(QLatin1Char(' '), 0, 0);
-            if (name.isEmpty() || !std::all_of(name.begin(), name.end(), [](QChar n) { return n.isLetter(); })) {
+            if (name.isEmpty() ||
+                !std::all_of(name.begin(), name.end(), [](QChar n) { return n.isLetter(); })) {
                 Why = QStringLiteral("bad tag <%1>").arg(tag);
                 return false;
             }
@@ -59,7 +61,8 @@ bool ReadBack(const QString& Html, QString& Text, QString& Why, bool InBody = fa
                     Text += QLatin1Char('\n');
             } else if (closing) {
                 if (open.empty() || open.back() != name) {
-                    Why = QStringLiteral("</%1> closes <%2>").arg(name, open.empty() ? QString() : open.back());
+                    Why =
+                        QStringLiteral("</%1> closes <%2>").arg(name, open.empty() ? QString() : open.back());
                     return false;
                 }
                 open.pop_back();
@@ -99,7 +102,8 @@ bool ReadBack(const QString& Html, QString& Text, QString& Why, bool InBody = fa
                 Text += ch;
             i = semi + 1;
         } else {
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+                c != QLatin1Char('\n')) {
                 Why = QStringLiteral("control character %1 at %2").arg(int(c.unicode())).arg(i);
                 return false;
             }
@@ -202,13 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     // The text of the items between the header and the footer (their indentation is
     // layout, not text).
-    const std::vector<std::string> body(items.begin() + 1, items.end() - std::ptrdiff_t(converter.Footer().size()));
+    const std::vector<std::string> body(items.begin() + 1,
+                                        items.end() - std::ptrdiff_t(converter.Footer().size()));
     QString bodyHtml;
     FUZZ_CHECK(Decode1252(QByteArray::fromStdString(TRichEditToHtml::DocumentBytes(body)), bodyHtml));
     text.clear();
     FUZZ_CHECK(ReadBack(bodyHtml, text, why, true));
     if (!SameText(text, Expected(log))) {
-        std::fprintf(stderr, "read back: %s\nexpected:  %s\n", Visible(text).c_str(), Visible(Expected(log)).c_str());
+        std::fprintf(stderr, "read back: %s\nexpected:  %s\n", Visible(text).c_str(),
+                     Visible(Expected(log)).c_str());
         FUZZ_CHECK(false);
     }
     return 0;

@@ -2,7 +2,8 @@
 #include "FuzzSupport.h"
 #include "controls/ValidateEdit.h"
 
-namespace {
+namespace
+{
 std::optional<qint64> ReferenceValue(const QString& Text)
 {
     qsizetype i = 0;
@@ -26,7 +27,10 @@ std::optional<qint64> ReferenceValue(const QString& Text)
     return qint64(v);
 }
 
-bool IsSign(QChar C) { return C == QLatin1Char('+') || C == QLatin1Char('-'); }
+bool IsSign(QChar C)
+{
+    return C == QLatin1Char('+') || C == QLatin1Char('-');
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)

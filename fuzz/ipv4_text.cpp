@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace
+{
 // Four dot-separated fields; each, without blanks at its ends, 1+ ASCII digits, value <= 255.
 bool ReferenceLegalIp(const std::string& Text)
 {

@@ -6,10 +6,12 @@
 #include "controls/dock/DockPanel.h"
 #include "controls/dock/DockSite.h"
 
-namespace {
+namespace
+{
 bool SameTree(const TDockLayoutElement& A, const TDockLayoutElement& B)
 {
-    if (A.Name() != B.Name() || A.Attributes() != B.Attributes() || A.Children().size() != B.Children().size())
+    if (A.Name() != B.Name() || A.Attributes() != B.Attributes() ||
+        A.Children().size() != B.Children().size())
         return false;
     for (std::size_t i = 0; i < A.Children().size(); ++i)
         if (!SameTree(A.Children()[i], B.Children()[i]))

@@ -1,12 +1,13 @@
 // The RTF report of an arbitrary log reads back through the strict test reader with every
 // paragraph's text, alignment, tab stops, and every character's style and font.
 #include "FuzzLog.h"
-#include "support/RtfReader.h"
 #include "report/RtfWriter.h"
+#include "support/RtfReader.h"
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 // The text a paragraph should read back as: line breaks as LF, stray controls as the
 // reader may have them (dropped or U+FFFD) removed on both sides.
 QString Comparable(const QString& Text)

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QTemporaryFile>
 
-namespace {
+namespace
+{
 // The file every input is written to; removed when the run ends.
 QTemporaryFile* file = nullptr;
 } // namespace
@@ -44,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         info.QueryValue("\\StringFileInfo\\" + translation + "\\FileVersion", named);
     if (named.empty() && number != 0)
         FUZZ_CHECK(QString::fromStdString(info.FileVersion()) == QStringLiteral("%1.%2.%3.%4")
-                                             .arg(number >> 48)
-                                             .arg((number >> 32) & 0xFFFF)
-                                             .arg((number >> 16) & 0xFFFF)
-                                             .arg(number & 0xFFFF));
+                                                                     .arg(number >> 48)
+                                                                     .arg((number >> 32) & 0xFFFF)
+                                                                     .arg((number >> 16) & 0xFFFF)
+                                                                     .arg(number & 0xFFFF));
     if (!named.empty())
         FUZZ_CHECK(info.FileVersion() == named);
     FUZZ_CHECK(info.VersionNumber() == quint32(number >> 32));

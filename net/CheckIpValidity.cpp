@@ -32,7 +32,10 @@ std::string TrimTrailingSpaces(const std::string& Text)
     return pos == std::string::npos ? std::string() : Text.substr(0, pos + 1);
 }
 
-std::string TrimSpaces(const std::string& Text) { return TrimTrailingSpaces(TrimLeadingSpaces(Text)); }
+std::string TrimSpaces(const std::string& Text)
+{
+    return TrimTrailingSpaces(TrimLeadingSpaces(Text));
+}
 
 std::string SplitFirst(std::string& Rest, const std::string& Delimiter)
 {
@@ -57,7 +60,10 @@ bool TryStrToInt(const std::string& Text, std::int32_t& Value)
     return value.has_value();
 }
 
-bool IsLegalOctet(const std::string& Field) { return LegalOctet(Field).has_value(); }
+bool IsLegalOctet(const std::string& Field)
+{
+    return LegalOctet(Field).has_value();
+}
 
 bool IsLegalIp(const std::string& Text)
 {

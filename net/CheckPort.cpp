@@ -7,7 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Frees the resolver's answer on every way out.
 struct TAddrInfoList {
@@ -21,8 +22,10 @@ struct TAddrInfoList {
 
 } // namespace
 
-
-TBlockingTcpSocket::~TBlockingTcpSocket() { CloseSocket(); }
+TBlockingTcpSocket::~TBlockingTcpSocket()
+{
+    CloseSocket();
+}
 
 void TBlockingTcpSocket::Bind(const std::string& Ip, const std::string& Port)
 {

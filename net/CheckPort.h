@@ -8,8 +8,9 @@
 
 // A blocking TCP socket reduced to what the probe uses. Failed steps only record their
 // error in LastError(); nothing throws.
-class TBlockingTcpSocket {
-public:
+class TBlockingTcpSocket
+{
+  public:
     TBlockingTcpSocket() = default;
     ~TBlockingTcpSocket();
     TBlockingTcpSocket(const TBlockingTcpSocket&) = delete;
@@ -28,7 +29,7 @@ public:
     // The local port the socket holds now, host order; 0 when it holds none.
     std::uint16_t LocalPort() const;
 
-private:
+  private:
     int FSocket = -1;
     int FFamily = 0; // 0 any, else AF_INET or AF_INET6 once decided
     int FLastError = 0;
@@ -41,4 +42,7 @@ private:
 bool PortIsOpen(std::uint16_t Port, const std::string& Address);
 
 // Four dot-separated parts of decimal digits, each 0..255.
-inline bool IsNumericIPv4(const std::string& Text) { return IsDottedIpv4(Text); }
+inline bool IsNumericIPv4(const std::string& Text)
+{
+    return IsDottedIpv4(Text);
+}

@@ -3,8 +3,8 @@
 #include "net/CheckIpValidity.h"
 #include "net/CheckPort.h"
 #include "net/DnsToIp.h"
-#include "net/Ipv4Text.h"
 #include "net/HostInfo.h"
+#include "net/Ipv4Text.h"
 #include "net/NetworkReport.h"
 #include "net/PingComponent.h"
 #include "net/PublicAddress.h"
@@ -13,13 +13,15 @@
 #include <algorithm>
 #include <locale>
 
-namespace {
+namespace
+{
 // The texts the component writes for a missing ICMP handle.
 const std::string NoIcmpHandleText = "Unable to get IPv4 ICMP handle";
 
 const char* const NoPortsFound = "No ports Found";
 const char* const ErrorInName = "Error in Name";
-const char* const NotConnectedText = "No Internet connection: no IPv4 default route through an interface that is up";
+const char* const NotConnectedText =
+    "No Internet connection: no IPv4 default route through an interface that is up";
 const char* const NoHostNameText = "The computer name cannot be read";
 
 // Where the columns of an All Ports line start, points: the program name, then the local
@@ -35,15 +37,22 @@ const std::vector<double> PortScanTabStopsPt{250, 300};
 std::string ChoiceHeading(TPortChoice Choice)
 {
     switch (Choice) {
-    case TPortChoice::All: return " All ";
-    case TPortChoice::Open: return " All Open ";
-    case TPortChoice::Close: return " All Close";
-    case TPortChoice::None: break;
+    case TPortChoice::All:
+        return " All ";
+    case TPortChoice::Open:
+        return " All Open ";
+    case TPortChoice::Close:
+        return " All Close";
+    case TPortChoice::None:
+        break;
     }
     return {};
 }
 
-std::string RemoteHeading(bool Remote) { return Remote ? " REMOTE IP PORTS On  " : " LOCAL IP PORTS On  "; }
+std::string RemoteHeading(bool Remote)
+{
+    return Remote ? " REMOTE IP PORTS On  " : " LOCAL IP PORTS On  ";
+}
 
 void RunEndSteps(TLogSink& Sink, const TOnWindow& OnWindow)
 {
@@ -71,7 +80,8 @@ TStatus CheckPingInput(const std::string& Typed)
     return Done();
 }
 
-TPingFlow::TPingFlow(TLogSink& Sink, TPostToOwner Post) : FSink(Sink), FPing(std::make_unique<TPing>(std::move(Post)))
+TPingFlow::TPingFlow(TLogSink& Sink, TPostToOwner Post)
+    : FSink(Sink), FPing(std::make_unique<TPing>(std::move(Post)))
 {
     FPing->OnDnsLookupDone = [this](TPing& Sender, std::uint16_t Error) {
         if (Error != 0) {
@@ -113,16 +123,20 @@ void TPingFlow::Start(const std::string& Typed)
 
 // ---- Range ----------------------------------------------------------------------------
 
-TResult<TRangeRequest> CheckRangeInput(const std::string& FirstText, const std::string& SecondText, TLogSink& Sink)
+TResult<TRangeRequest> CheckRangeInput(const std::string& FirstText, const std::string& SecondText,
+                                       TLogSink& Sink)
 {
     TRangeRequest request = ReadRangeRequest(FirstText, SecondText);
     switch (request.Verdict) {
-    case TRangeRequest::FirstIllegal: return TFailure{PingText::FirstNotLegal, request.Verdict};
-    case TRangeRequest::SecondIllegal: return TFailure{PingText::SecondNotLegal, request.Verdict};
+    case TRangeRequest::FirstIllegal:
+        return TFailure{PingText::FirstNotLegal, request.Verdict};
+    case TRangeRequest::SecondIllegal:
+        return TFailure{PingText::SecondNotLegal, request.Verdict};
     case TRangeRequest::WrongOrder:
         WriteRangeHeading(Sink);
         return TFailure{PingText::WrongOrder, request.Verdict};
-    case TRangeRequest::Ok: break;
+    case TRangeRequest::Ok:
+        break;
     }
     return request;
 }
@@ -150,7 +164,8 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
                 OnAddress();
             bool handedOver = OnWindow([&] { Sink.ShowCurrentItem(result.Address); });
             if (handedOver && result.Answered)
-                handedOver = OnWindow([&] { Sink.AppendHighlightedLogLine(PingText::RangeOk(result.Address)); });
+                handedOver =
+                    OnWindow([&] { Sink.AppendHighlightedLogLine(PingText::RangeOk(result.Address)); });
             // A Stop, the next range command, or the window closing: end after this address;
             // whoever asked restores the buttons and the indicator.
             if (!handedOver || Terminated())
@@ -164,7 +179,8 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
 
 // ---- Port scan ------------------------------------------------------------------------
 
-TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow, const std::function<bool()>& Terminated)
+TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
+                     const std::function<bool()>& Terminated)
 {
     std::string firstText, lastText;
     if (!OnWindow([&] {
@@ -178,9 +194,9 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow, const std
     const bool firstOk = PortTextToInt(firstText, first);
     const bool lastOk = firstOk && PortTextToInt(lastText, last);
     if (!firstOk || !lastOk) {
-        const std::string message = !firstOk
-            ? "First Port To Scan: \"" + firstText + "\" is not a whole number."
-            : "Up to this Port to Scan: \"" + lastText + "\" is not a whole number.";
+        const std::string message =
+            !firstOk ? "First Port To Scan: \"" + firstText + "\" is not a whole number."
+                     : "Up to this Port to Scan: \"" + lastText + "\" is not a whole number.";
         if (!OnWindow([&] { Panel.ShowPortScanError(message); }))
             return TScanEnd::Stopped;
         RunEndSteps(Panel, OnWindow);
@@ -258,7 +274,8 @@ void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows)
         const std::string& name = Rows[i].Name;
         keys.emplace_back(collate.transform(name.data(), name.data() + name.size()), i);
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TcpPortRow> sorted;
     sorted.reserve(Rows.size());
     for (const auto& k : keys)
@@ -322,7 +339,9 @@ TInfoServices TInfoServices::System()
 {
     TInfoServices s;
     s.InternetConnected = [] { return ::InternetConnected(); };
-    s.GetLocalHostInfo = [](std::string& h, std::string& a, std::string& e) { return ::GetLocalHostInfo(h, a, e); };
+    s.GetLocalHostInfo = [](std::string& h, std::string& a, std::string& e) {
+        return ::GetLocalHostInfo(h, a, e);
+    };
     s.GetPublicAddress = [](const std::string& url) { return ::GetPublicAddress(url); };
     s.PublicAddressUrl = ::PublicAddressUrl();
     return s;

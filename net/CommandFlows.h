@@ -36,8 +36,9 @@ TStatus CheckPingInput(const std::string& Typed);
 // One ping: "Resolving host", the lookup's verdict, the request and its reply, and any
 // message of the ping component (such as the one for a missing ICMP handle). A name
 // lookup finishes through Post (see TPing); an address literal completes inside Start.
-class TPingFlow {
-public:
+class TPingFlow
+{
+  public:
     using TPostToOwner = std::function<void(std::function<void()> Job)>;
     explicit TPingFlow(TLogSink& Sink, TPostToOwner Post = {});
     ~TPingFlow(); // a lookup still pending reports to nobody
@@ -51,7 +52,7 @@ public:
     // Whether the ping component said it could get no ICMP handle.
     bool NoIcmpHandle() const { return FNoHandle; }
 
-private:
+  private:
     TLogSink& FSink;
     std::unique_ptr<TPing> FPing;
     std::string FTyped;
@@ -64,7 +65,8 @@ private:
 // The range command's input check. A failure carries the message box's text and the
 // verdict as its code; for a wrong order the heading has been written first (the log
 // shows it above the message), a running sweep is not touched.
-TResult<TRangeRequest> CheckRangeInput(const std::string& FirstText, const std::string& SecondText, TLogSink& Sink);
+TResult<TRangeRequest> CheckRangeInput(const std::string& FirstText, const std::string& SecondText,
+                                       TLogSink& Sink);
 
 // The heading of a range sweep, in an emptied log.
 void WriteRangeHeading(TLogSink& Sink);
@@ -84,8 +86,9 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
 enum class TPortChoice { None, All, Open, Close };
 
 // The port scan's controls and its log: the window's fields, or quillo-cli's arguments.
-class TPortScanPanel : public TLogSink {
-public:
+class TPortScanPanel : public TLogSink
+{
+  public:
     virtual std::string FirstPortText() = 0;
     virtual std::string LastPortText() = 0;
     virtual TPortChoice PortChoice() = 0;
@@ -99,7 +102,8 @@ public:
 // One whole port scan: walks the TCP table, probes every local port in the typed range on
 // the chosen address and writes one line per probed row that the choice lets through.
 // Every Panel call is made inside OnWindow; Terminated is asked after every row.
-TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow, const std::function<bool()>& Terminated);
+TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
+                     const std::function<bool()>& Terminated);
 
 // ---- All Ports, Find ------------------------------------------------------------------
 
@@ -129,7 +133,8 @@ TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump = {
 // What the address refresh asks of the system; the window's tests answer instead.
 struct TInfoServices {
     std::function<bool()> InternetConnected;
-    std::function<bool(std::string& HostName, std::string& LocalAddress, std::string& ErrorText)> GetLocalHostInfo;
+    std::function<bool(std::string& HostName, std::string& LocalAddress, std::string& ErrorText)>
+        GetLocalHostInfo;
     std::function<std::string(const std::string& URL)> GetPublicAddress;
     std::string PublicAddressUrl;
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-class TConsoleChild {
-public:
+class TConsoleChild
+{
+  public:
     TConsoleChild();
     TConsoleChild(const TConsoleChild&) = delete;
     TConsoleChild& operator=(const TConsoleChild&) = delete;
@@ -31,7 +32,7 @@ public:
     // The exit code, or 128 + signal number; -1 while unknown.
     int ExitCode() const;
 
-private:
+  private:
     class TImpl;
     std::unique_ptr<TImpl> F;
 };

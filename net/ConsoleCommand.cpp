@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace {
+namespace
+{
 // Wait per pass, ms: short when the caller has events to handle, else the child's end or
 // its output wakes us anyway.
 constexpr int PumpSliceMs = 10;
@@ -15,7 +16,10 @@ constexpr std::size_t PassBytes = 256 * 1024;
 // into the pipe must not keep us here for ever).
 constexpr int MaxDrainPasses = 4096;
 
-void AppendReplacement(std::string& Out) { Out += "\xEF\xBF\xBD"; }
+void AppendReplacement(std::string& Out)
+{
+    Out += "\xEF\xBF\xBD";
+}
 
 void TakeLine(std::string_view Line, std::vector<std::string>& Lines)
 {

@@ -30,12 +30,13 @@ std::string DecodeConsoleText(std::string_view Bytes);
 
 // Cuts a byte stream into lines at LF (a CR before it is dropped); a line split across
 // two reads comes out as one line.
-class TConsoleLineSplitter {
-public:
+class TConsoleLineSplitter
+{
+  public:
     void Feed(std::string_view Bytes, std::vector<std::string>& Lines);
     // Hands over a last line that had no line break, if any.
     void Finish(std::vector<std::string>& Lines);
 
-private:
+  private:
     std::string FPending; // bytes after the last line break, undecoded
 };

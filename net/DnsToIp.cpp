@@ -7,8 +7,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-
-
 std::string FirstIpv4AddressOf(const std::string& Name)
 {
     // The resolver reads up to the first NUL: a name holding one would be looked up as a
@@ -44,7 +42,8 @@ std::string ResolveHostText(const std::string& Name)
     char host[NI_MAXHOST] = {};
     // Only a registered name will do: without NI_NAMEREQD the resolver would hand the
     // address text back.
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, nullptr,
+                    0, NI_NAMEREQD) != 0)
         return {};
     return host;
 }

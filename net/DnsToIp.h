@@ -7,10 +7,16 @@
 #include <string>
 
 std::string ResolveHostText(const std::string& Name);
-inline bool IsDottedQuad(const std::string& Name) { return IsDottedIpv4(Name); }
+inline bool IsDottedQuad(const std::string& Name)
+{
+    return IsDottedIpv4(Name);
+}
 // Only after IsDottedQuad: the four octets in network order (first octet first in memory);
 // 0 for any other text.
-inline std::uint32_t DottedQuadToAddress(const std::string& Name) { return DottedIpv4Address(Name).value_or(0); }
+inline std::uint32_t DottedQuadToAddress(const std::string& Name)
+{
+    return DottedIpv4Address(Name).value_or(0);
+}
 
 // The first IPv4 address of a name as dotted text; empty when the name has none.
 std::string FirstIpv4AddressOf(const std::string& Name);

@@ -12,9 +12,13 @@ bool InternetConnected()
     return false;
 }
 
-namespace {
+namespace
+{
 
-bool IsLoopbackText(const std::string& Address) { return Address.rfind("127.", 0) == 0; }
+bool IsLoopbackText(const std::string& Address)
+{
+    return Address.rfind("127.", 0) == 0;
+}
 
 } // namespace
 

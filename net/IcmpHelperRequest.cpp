@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Splits at single blanks; an empty field (two blanks, a leading or trailing blank) is kept
 // as empty so that the number check refuses it.
@@ -68,7 +69,10 @@ std::string_view Rest(std::string_view Line, std::size_t Skip)
 
 } // namespace
 
-std::string IcmpHelperAddressText(std::uint32_t Address) { return DottedIpv4Text(Address); }
+std::string IcmpHelperAddressText(std::uint32_t Address)
+{
+    return DottedIpv4Text(Address);
+}
 
 std::optional<TIcmpHelperRequest> ParseIcmpHelperRequest(std::string_view Line, std::string& Error)
 {
@@ -128,9 +132,10 @@ std::string FormatIcmpHelperRequest(const TIcmpHelperRequest& Request)
 {
     if (Request.Kind == TIcmpHelperRequest::TKind::Quit)
         return "quit";
-    return "echo " + std::to_string(Request.Sequence) + " " + IcmpHelperAddressText(Request.Destination) + " " +
-           std::to_string(Request.Timeout) + " " + std::to_string(Request.Size) + " " + std::to_string(Request.Ttl) +
-           " " + std::to_string(Request.Tos) + " " + std::to_string(Request.Flags);
+    return "echo " + std::to_string(Request.Sequence) + " " + IcmpHelperAddressText(Request.Destination) +
+           " " + std::to_string(Request.Timeout) + " " + std::to_string(Request.Size) + " " +
+           std::to_string(Request.Ttl) + " " + std::to_string(Request.Tos) + " " +
+           std::to_string(Request.Flags);
 }
 
 std::optional<TIcmpHelperAnswer> ParseIcmpHelperAnswer(std::string_view Line)

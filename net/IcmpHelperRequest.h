@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-constexpr std::size_t IcmpHelperMaxLine = 64;       // bytes of a request line, newline excluded
+constexpr std::size_t IcmpHelperMaxLine = 64;         // bytes of a request line, newline excluded
 constexpr std::uint32_t IcmpHelperMaxTimeout = 60000; // ms
 constexpr std::uint32_t IcmpHelperMaxSize = 65499;    // bytes of echo data
 

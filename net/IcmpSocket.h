@@ -16,7 +16,8 @@
 #include <string>
 
 // The IP status codes the ping component reports.
-namespace IpStatus {
+namespace IpStatus
+{
 constexpr std::uint32_t Success = 0;
 constexpr std::uint32_t DestNetUnreachable = 11002;
 constexpr std::uint32_t DestHostUnreachable = 11003;
@@ -55,8 +56,9 @@ struct TIcmpAnswer {
 // Kernel: a datagram socket, else a raw one. Any: a kernel socket, else the helper.
 enum class TIcmpKind { Any, Datagram, Raw, Kernel, Helper };
 
-class TIcmpSocket {
-public:
+class TIcmpSocket
+{
+  public:
     TIcmpSocket();
     ~TIcmpSocket();
     TIcmpSocket(const TIcmpSocket&) = delete;
@@ -83,6 +85,6 @@ public:
     class TImpl;
     const TImpl& Platform() const { return *F; }
 
-private:
+  private:
     std::unique_ptr<TImpl> F;
 };

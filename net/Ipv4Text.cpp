@@ -6,9 +6,13 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace
+{
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
 
 int DigitValue(char C, bool Hex)
 {
@@ -31,7 +35,10 @@ std::size_t SkipBlanks(std::string_view Text)
 
 } // namespace
 
-bool IsDottedIpv4(std::string_view Text) { return DottedIpv4Address(Text).has_value(); }
+bool IsDottedIpv4(std::string_view Text)
+{
+    return DottedIpv4Address(Text).has_value();
+}
 
 std::optional<std::uint32_t> DottedIpv4Address(std::string_view Text)
 {
@@ -245,7 +252,8 @@ std::string AddressFieldText(const std::string& Text)
             part = rest;
             rest.clear();
         }
-        shown += (field ? "." : "") + std::to_string(static_cast<std::uint32_t>(DecimalInt32OrZero(part)) & 0xFFu);
+        shown +=
+            (field ? "." : "") + std::to_string(static_cast<std::uint32_t>(DecimalInt32OrZero(part)) & 0xFFu);
     }
     return shown;
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-class TLogSink {
-public:
+class TLogSink
+{
+  public:
     virtual ~TLogSink() = default;
 
     // The output log.

@@ -4,7 +4,8 @@
 
 bool RunNetworkReport(const TConsoleLines& OnLines, const TConsolePump& Pump)
 {
-    const std::vector<std::vector<std::string>> commands = {{"ip", "address", "show"}, {"ip", "route", "show"}};
+    const std::vector<std::vector<std::string>> commands = {{"ip", "address", "show"},
+                                                            {"ip", "route", "show"}};
     for (const auto& argv : commands) {
         const TConsoleRun run = RunConsoleCommand(argv, OnLines, Pump);
         if (!run.Started) {

@@ -1,8 +1,8 @@
 #include "net/Ping.h"
 
 #include "net/CheckIpValidity.h"
-#include "net/Ipv4Text.h"
 #include "net/IcmpSocket.h"
+#include "net/Ipv4Text.h"
 
 #include <chrono>
 #include <cstring>

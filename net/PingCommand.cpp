@@ -3,11 +3,18 @@
 #include "net/CheckIpValidity.h"
 #include "net/PingComponent.h"
 
-namespace PingText {
+namespace PingText
+{
 
-std::string ResolvingHost(const std::string& Typed) { return "Resolving host '" + Typed + "'"; }
+std::string ResolvingHost(const std::string& Typed)
+{
+    return "Resolving host '" + Typed + "'";
+}
 
-std::string UnknownHost(const std::string& Typed) { return "Unknown Host '" + Typed + "'"; }
+std::string UnknownHost(const std::string& Typed)
+{
+    return "Unknown Host '" + Typed + "'";
+}
 
 std::string HostIs(const std::string& Typed, const std::string& DnsResult)
 {
@@ -16,7 +23,8 @@ std::string HostIs(const std::string& Typed, const std::string& DnsResult)
 
 std::string Sending(const TPing& Ping)
 {
-    return "Sending " + std::to_string(Ping.Size()) + " bytes to " + Ping.HostName() + " (" + Ping.HostIP() + ")";
+    return "Sending " + std::to_string(Ping.Size()) + " bytes to " + Ping.HostName() + " (" + Ping.HostIP() +
+           ")";
 }
 
 std::string Received(const TPing& Ping)
@@ -31,7 +39,10 @@ std::string CannotPing(const TPing& Ping)
            ". Status = " + std::to_string(Ping.Reply().Status);
 }
 
-std::string RangeOk(const std::string& Address) { return "Test Ip  " + Address + "  Ok"; }
+std::string RangeOk(const std::string& Address)
+{
+    return "Test Ip  " + Address + "  Ok";
+}
 
 } // namespace PingText
 

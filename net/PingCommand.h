@@ -5,7 +5,8 @@
 
 class TPing;
 
-namespace PingText {
+namespace PingText
+{
 inline constexpr const char* NoSite = "There is no site to PING.";
 inline constexpr const char* NotLegal = "Ping Ip Not Legal ";
 inline constexpr const char* FirstNotLegal = "First Ping Ip Not Legal ";

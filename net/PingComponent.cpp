@@ -1,7 +1,7 @@
 #include "net/PingComponent.h"
 
-#include "net/Ping.h"
 #include "net/IcmpSocket.h"
+#include "net/Ping.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -11,14 +11,14 @@
 #include <sys/socket.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 constexpr char DefaultPingMsg[] = "Quillo echo request data: 0123456789ABCDEFGHI";
 static_assert(sizeof DefaultPingMsg - 1 == 45, "the request text is 45 characters");
 
 constexpr std::uint16_t LookupCancelled = 10004;
 constexpr std::uint32_t BadDestination = 11018;
-
 
 // Blanks and control characters at both ends.
 std::string TrimControls(const std::string& Text)
@@ -30,7 +30,6 @@ std::string TrimControls(const std::string& Text)
         --end;
     return Text.substr(begin, end - begin);
 }
-
 
 std::uint16_t LookupErrorCode(int Error)
 {
@@ -52,49 +51,92 @@ std::uint16_t LookupErrorCode(int Error)
 std::string IcmpErrorString(std::uint32_t Code)
 {
     switch (Code) {
-    case 0: return "No error";
-    case 11001: return "Buffer too small";
-    case 11002: return "Destination network unreachable";
-    case 11003: return "Destination host unreachable";
-    case 11004: return "Destination protocol unreachable";
-    case 11005: return "Destination port unreachable";
-    case 11006: return "No resources";
-    case 11007: return "Bad option";
-    case 11008: return "Hardware error";
-    case 11009: return "Packet too big";
-    case 11010: return "Request timed out";
-    case 11011: return "Bad request";
-    case 11012: return "Bad route";
-    case 11013: return "TTL expired in transit";
-    case 11014: return "TTL expired in reassembly";
-    case 11015: return "Parameter problem";
-    case 11016: return "Source quench";
-    case 11017: return "Option too big";
-    case 11018: return "Bad Destination";
-    case 11019: return "Address deleted";
-    case 11020: return "Spec MTU change";
-    case 11021: return "MTU change";
-    case 11022: return "Unload";
-    case 11023: return "Address added";
-    case 11024: return "Media connect";
-    case 11025: return "Media disconnect";
-    case 11026: return "Bind adapter";
-    case 11027: return "Unbind adapter";
-    case 11028: return "Device does not exist";
-    case 11029: return "Duplicate address";
-    case 11030: return "Interface metric change";
-    case 11031: return "Recognfig security filter";
-    case 11032: return "Negotiating IPsec";
-    case 11033: return "Interface WOL capability change";
-    case 11034: return "Duplicate IP address";
-    case 11040: return "Destination unreachable (IPv6)";
-    case 11041: return "Time exceeded (IPv6)";
-    case 11042: return "Bad header (IPv6)";
-    case 11043: return "Unrecognised next header (IPv6)";
-    case 11044: return "ICMP error (IPv6)";
-    case 11045: return "Destination scope mismatch (IPv6)";
-    case 11050: return "General failure";
-    case 11255: return "Pending";
+    case 0:
+        return "No error";
+    case 11001:
+        return "Buffer too small";
+    case 11002:
+        return "Destination network unreachable";
+    case 11003:
+        return "Destination host unreachable";
+    case 11004:
+        return "Destination protocol unreachable";
+    case 11005:
+        return "Destination port unreachable";
+    case 11006:
+        return "No resources";
+    case 11007:
+        return "Bad option";
+    case 11008:
+        return "Hardware error";
+    case 11009:
+        return "Packet too big";
+    case 11010:
+        return "Request timed out";
+    case 11011:
+        return "Bad request";
+    case 11012:
+        return "Bad route";
+    case 11013:
+        return "TTL expired in transit";
+    case 11014:
+        return "TTL expired in reassembly";
+    case 11015:
+        return "Parameter problem";
+    case 11016:
+        return "Source quench";
+    case 11017:
+        return "Option too big";
+    case 11018:
+        return "Bad Destination";
+    case 11019:
+        return "Address deleted";
+    case 11020:
+        return "Spec MTU change";
+    case 11021:
+        return "MTU change";
+    case 11022:
+        return "Unload";
+    case 11023:
+        return "Address added";
+    case 11024:
+        return "Media connect";
+    case 11025:
+        return "Media disconnect";
+    case 11026:
+        return "Bind adapter";
+    case 11027:
+        return "Unbind adapter";
+    case 11028:
+        return "Device does not exist";
+    case 11029:
+        return "Duplicate address";
+    case 11030:
+        return "Interface metric change";
+    case 11031:
+        return "Recognfig security filter";
+    case 11032:
+        return "Negotiating IPsec";
+    case 11033:
+        return "Interface WOL capability change";
+    case 11034:
+        return "Duplicate IP address";
+    case 11040:
+        return "Destination unreachable (IPv6)";
+    case 11041:
+        return "Time exceeded (IPv6)";
+    case 11042:
+        return "Bad header (IPv6)";
+    case 11043:
+        return "Unrecognised next header (IPv6)";
+    case 11044:
+        return "ICMP error (IPv6)";
+    case 11045:
+        return "Destination scope mismatch (IPv6)";
+    case 11050:
+        return "General failure";
+    case 11255:
+        return "Pending";
     default:
         // Linux has no message table for these codes; errno values get strerror's text.
         if (Code < 11000)
@@ -102,7 +144,6 @@ std::string IcmpErrorString(std::uint32_t Code)
         return "Error " + std::to_string(Code);
     }
 }
-
 
 bool IsIPv6Literal(const std::string& Text)
 {
@@ -310,10 +351,15 @@ void TPing::DnsLookup(const std::string& HostName)
     FDnsJob = job;
     int family = AF_INET;
     switch (FIcmp->SocketFamily()) {
-    case TSocketFamily::sfAny: family = AF_UNSPEC; break;
+    case TSocketFamily::sfAny:
+        family = AF_UNSPEC;
+        break;
     case TSocketFamily::sfAnyIPv6:
-    case TSocketFamily::sfIPv6: family = AF_INET6; break;
-    default: break;
+    case TSocketFamily::sfIPv6:
+        family = AF_INET6;
+        break;
+    default:
+        break;
     }
     // The resolver may block for seconds; a thread of its own does it, owned by this TPing
     // and joined at the latest by its destructor. An abandoned job reports nothing.

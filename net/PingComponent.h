@@ -31,11 +31,15 @@ struct TIcmpEchoReply {
 std::string IcmpErrorString(std::uint32_t Code);
 
 // True for four fields of digits 0..255 separated by three dots (leading zeros allowed).
-inline bool IsIPv4Literal(const std::string& Text) { return IsDottedIpv4(Text); }
+inline bool IsIPv4Literal(const std::string& Text)
+{
+    return IsDottedIpv4(Text);
+}
 bool IsIPv6Literal(const std::string& Text);
 
-class TICMP {
-public:
+class TICMP
+{
+  public:
     TICMP();
     ~TICMP();
     TICMP(const TICMP&) = delete;
@@ -78,7 +82,7 @@ public:
     std::function<void(TICMP& Icmp, const std::string& Msg)> OnDisplay;
     std::function<void(TICMP& Icmp, int Status)> OnEchoReply;
 
-private:
+  private:
     void Resolve();
 
     std::unique_ptr<TIcmpSocket> FSocket; // opened at the first ping, kept until destruction
@@ -105,8 +109,9 @@ private:
     std::string FLastErrStr;
 };
 
-class TPing {
-public:
+class TPing
+{
+  public:
     using TDnsLookupDone = std::function<void(TPing& Sender, std::uint16_t Error)>;
     using TPingRequest = std::function<void(TPing& Sender, TICMP& Icmp)>;
     using TPingDisplay = std::function<void(TPing& Sender, TICMP& Icmp, const std::string& Msg)>;
@@ -169,7 +174,7 @@ public:
 
     struct TDnsJob; // a background lookup, shared with its thread
 
-private:
+  private:
     void FinishLookup(const std::shared_ptr<TDnsJob>& Job);
     // Joins the lookup threads that are done; with Wait, all of them.
     void JoinLookups(bool Wait);

@@ -15,20 +15,22 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // An address-echo service that answers GET / with the caller's IPv4 address as plain text.
 constexpr const char* DefaultPublicAddressUrl = "https://api.ipify.org";
 constexpr const char* UserAgent = "Mozilla/4.0 (compatible; Quillo)";
-constexpr const char* AcceptHeader = "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+constexpr const char* AcceptHeader =
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 // The peer may be slow but not silent: the call fails when no byte has come from it for
 // SilenceLimit at any point (name lookup, connect, TLS handshake, answer), and it never
 // takes longer than CallLimit, whatever trickles in.
 constexpr auto SilenceLimit = std::chrono::milliseconds(3000);
 constexpr auto CallLimit = std::chrono::milliseconds(10000);
-constexpr int PollInterval = 100;             // ms, how often the silence is checked
-constexpr long MaxRedirects = 9;              // the tenth redirect response ends the call
-constexpr std::size_t MaxBody = 1024 * 1024;  // bytes; an address fits many times over
+constexpr int PollInterval = 100;            // ms, how often the silence is checked
+constexpr long MaxRedirects = 9;             // the tenth redirect response ends the call
+constexpr std::size_t MaxBody = 1024 * 1024; // bytes; an address fits many times over
 
 using TClock = std::chrono::steady_clock;
 
@@ -206,35 +208,37 @@ std::string GetPublicAddress(const std::string& URL)
 
     const char* caFile = std::getenv("QUILLO_CA_FILE");
     CURL* e = easy.get();
-    bool set = curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK // cookies in memory, for this call only
-        && curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK      // never a proxy from the environment
-        && curl_easy_setopt(e, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4)) == CURLE_OK // the IPv4 address is wanted
-        && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_WRITEDATA, &fetch) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_HEADERDATA, &fetch) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_XFERINFODATA, &fetch) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &SocketOpened) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &fetch) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SocketClosing) == CURLE_OK
-        && curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK;
+    bool set =
+        curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK // cookies in memory, for this call only
+        && curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK   // never a proxy from the environment
+        && curl_easy_setopt(e, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4)) ==
+               CURLE_OK // the IPv4 address is wanted
+        && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &fetch) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &fetch) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &fetch) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &SocketOpened) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &fetch) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SocketClosing) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK;
     if (set && caFile && *caFile)
-        set = curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile) == CURLE_OK
-            && curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile) == CURLE_OK;
+        set = curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile) == CURLE_OK;
     if (!set || curl_multi_add_handle(multi.get(), e) != CURLM_OK)
         return failed;
 

@@ -1,11 +1,12 @@
 #include "net/RangeSweep.h"
 
-#include "net/Ping.h"
 #include "net/IcmpSocket.h"
+#include "net/Ping.h"
 
 #include <algorithm>
 
-TRangeSweep::TRangeSweep(std::string Prefix, int First, int Last, std::chrono::milliseconds Timeout, int Window)
+TRangeSweep::TRangeSweep(std::string Prefix, int First, int Last, std::chrono::milliseconds Timeout,
+                         int Window)
     : FPrefix(std::move(Prefix)), FLast(Last), FNextToSend(First), FTimeout(Timeout),
       FWindow(static_cast<std::size_t>(std::max(1, Window))), FSocket(std::make_unique<TIcmpSocket>())
 {
@@ -25,14 +26,16 @@ void TRangeSweep::SendAhead()
         probe.Deadline = std::chrono::steady_clock::now() + FTimeout;
         // Like PingIp: no socket, an unreadable address, an address of 0.0.0.0/8 or a failed
         // send is a silent address.
-        if (!FOpen || !ProbeAddressFromText(probe.Address, destination) || IsThisNetworkAddress(destination) ||
+        if (!FOpen || !ProbeAddressFromText(probe.Address, destination) ||
+            IsThisNetworkAddress(destination) ||
             FSocket->SendEcho(destination, sequence, nullptr, 0, TIcmpSendOptions{}) != IpStatus::Success)
             probe.State = TState::Silent;
         FProbes.push_back(std::move(probe));
     }
 }
 
-void TRangeSweep::Settle(std::uint16_t Sequence, bool Answered, std::chrono::steady_clock::time_point Received)
+void TRangeSweep::Settle(std::uint16_t Sequence, bool Answered,
+                         std::chrono::steady_clock::time_point Received)
 {
     const std::size_t index = static_cast<std::uint16_t>(Sequence - FFrontSequence);
     if (index >= FProbes.size()) // an answer to a probe already reported

@@ -17,8 +17,9 @@ struct TSweepResult {
     bool Answered = false;
 };
 
-class TRangeSweep {
-public:
+class TRangeSweep
+{
+  public:
     // Prefix is the first three fields with the dot after the third, as "192.168.1.".
     TRangeSweep(std::string Prefix, int First, int Last,
                 std::chrono::milliseconds Timeout = std::chrono::milliseconds(300), int Window = 256);
@@ -34,7 +35,7 @@ public:
     // Destroying the sweep forgets the probes still under way.
     bool Next(TSweepResult& Result);
 
-private:
+  private:
     enum class TState { Pending, Answered, Silent };
     struct TProbe {
         int Value = 0;
@@ -52,6 +53,6 @@ private:
     std::size_t FWindow;                // probes under way at most
     std::unique_ptr<TIcmpSocket> FSocket;
     bool FOpen = false;
-    std::deque<TProbe> FProbes;  // under way, ascending; front is the next to report
+    std::deque<TProbe> FProbes;       // under way, ascending; front is the next to report
     std::uint16_t FFrontSequence = 0; // sequence number of FProbes.front()
 };

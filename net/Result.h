@@ -10,9 +10,9 @@ struct TFailure {
     int Code = 0;
 };
 
-template <class T>
-class TResult {
-public:
+template <class T> class TResult
+{
+  public:
     TResult(T Value) : FState(std::in_place_index<0>, std::move(Value)) {}
     TResult(TFailure Failure) : FState(std::in_place_index<1>, std::move(Failure)) {}
 
@@ -28,11 +28,15 @@ public:
 
     T ValueOr(T Fallback) const { return Ok() ? Value() : std::move(Fallback); }
 
-private:
+  private:
     std::variant<T, TFailure> FState;
 };
 
 // A call that gives nothing back but may fail.
-struct TDone {};
+struct TDone {
+};
 using TStatus = TResult<TDone>;
-inline TStatus Done() { return TDone{}; }
+inline TStatus Done()
+{
+    return TDone{};
+}

@@ -10,7 +10,8 @@
 #include <netinet/in.h>
 #include <tuple>
 
-namespace {
+namespace
+{
 
 auto SortKey(const MIB_TCPROW_OWNER_PID& R)
 {
@@ -38,7 +39,10 @@ bool Less6(const TTcp6Row& A, const TTcp6Row& B)
 
 } // namespace
 
-bool ReadTcpTable(TTcpTable& Table) { return ReadSystemTcpTable(Table); }
+bool ReadTcpTable(TTcpTable& Table)
+{
+    return ReadSystemTcpTable(Table);
+}
 
 void SortTcpTable(TTcpTable& Table)
 {
@@ -58,7 +62,10 @@ void ProcessNameFromPid(const TProcessSnapshot& Snapshot, std::uint32_t Pid, std
     Name = it == Snapshot.Names.end() ? std::string(UnknownOwnerName) : it->second;
 }
 
-std::uint16_t TcpRowPort(std::uint32_t Field) { return ntohs(static_cast<std::uint16_t>(Field & 0xFFFFu)); }
+std::uint16_t TcpRowPort(std::uint32_t Field)
+{
+    return ntohs(static_cast<std::uint16_t>(Field & 0xFFFFu));
+}
 
 std::string TcpRow6AddressText(const std::uint8_t (&Address)[16])
 {
@@ -70,7 +77,10 @@ std::string TcpRow6AddressText(const std::uint8_t (&Address)[16])
     return buf;
 }
 
-std::string TcpRowAddressText(std::uint32_t Address) { return DottedIpv4Text(Address); }
+std::string TcpRowAddressText(std::uint32_t Address)
+{
+    return DottedIpv4Text(Address);
+}
 
 std::vector<TcpPortRow> ListAllTcpPorts()
 {
@@ -131,7 +141,8 @@ std::string FindProgramPorts(const TTcpTable& Table, const std::string& ProgramN
     auto belongs = [&](std::uint32_t Pid, const std::string& Shown) {
         if (SameProgramName(Shown, ProgramName))
             return true;
-        if (Pid == 0 || !Table.Snapshot.Readable || !Table.Snapshot.Names.count(Pid) || !Table.Snapshot.OtherNames)
+        if (Pid == 0 || !Table.Snapshot.Readable || !Table.Snapshot.Names.count(Pid) ||
+            !Table.Snapshot.OtherNames)
             return false;
         auto [it, added] = byOtherName.emplace(Pid, false);
         if (added) {

@@ -13,12 +13,12 @@
 // One endpoint: six 32-bit fields. Addresses are in network byte order; a port is in
 // network byte order in the low 16 bits (the upper 16 bits are not part of it).
 struct MIB_TCPROW_OWNER_PID {
-    std::uint32_t dwState;      // TTcpState
+    std::uint32_t dwState; // TTcpState
     std::uint32_t dwLocalAddr;
     std::uint32_t dwLocalPort;
     std::uint32_t dwRemoteAddr;
     std::uint32_t dwRemotePort;
-    std::uint32_t dwOwningPid;  // 0 when the owner is unknown
+    std::uint32_t dwOwningPid; // 0 when the owner is unknown
 };
 static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24);
 
@@ -51,11 +51,12 @@ struct TTcp6Row {
 
 // The other names a user knows a process by: its short name and the file name of its
 // first argument; an empty text for one that cannot be read.
-using TOtherProgramNames = std::function<void(std::uint32_t Pid, std::string& ShortName, std::string& ArgName)>;
+using TOtherProgramNames =
+    std::function<void(std::uint32_t Pid, std::string& ShortName, std::string& ArgName)>;
 
 // The names of the processes that own endpoints, taken at one moment.
 struct TProcessSnapshot {
-    bool Readable = false; // false: the process list could not be read at all
+    bool Readable = false;                                // false: the process list could not be read at all
     std::unordered_map<std::uint32_t, std::string> Names; // pid -> program file name
     TOtherProgramNames OtherNames; // set by the source that took the snapshot; may be empty
 };
@@ -91,8 +92,8 @@ bool ReadTcpTable(TTcpTable& Table);
 void ProcessNameFromPid(const TProcessSnapshot& Snapshot, std::uint32_t Pid, std::string& Name);
 
 // Field conversions shared by every user of the table.
-std::uint16_t TcpRowPort(std::uint32_t Field);          // host order from the low 16 bits
-std::string TcpRowAddressText(std::uint32_t Address);   // dotted text, first octet first
+std::uint16_t TcpRowPort(std::uint32_t Field);                     // host order from the low 16 bits
+std::string TcpRowAddressText(std::uint32_t Address);              // dotted text, first octet first
 std::string TcpRow6AddressText(const std::uint8_t (&Address)[16]); // RFC 5952 text form
 
 std::vector<TcpPortRow> ListAllTcpPorts();

@@ -2,7 +2,8 @@
 
 #include <iterator>
 
-namespace {
+namespace
+{
 // System colour indices 0..30 as the classic desktop shows them.
 constexpr TRgb ClassicColours[] = {
     MakeRgb(0xC8, 0xC8, 0xC8), // scroll bar
@@ -79,12 +80,16 @@ TLogCharAttributes TLineListLogSource::LogPaneDefaults()
     TLogCharAttributes a;
     a.FaceName = "Arial Narrow";
     a.Points = 10;
-    a.Color = ColorValueFromRgb(0, 0, 0); // the log pane writes plain lines black, not in the automatic colour
+    a.Color =
+        ColorValueFromRgb(0, 0, 0); // the log pane writes plain lines black, not in the automatic colour
     a.Style = LogBold;
     return a;
 }
 
-int TLineListLogSource::ParagraphCount() const { return int(FLines.size()) + 1; }
+int TLineListLogSource::ParagraphCount() const
+{
+    return int(FLines.size()) + 1;
+}
 
 TLogParagraph TLineListLogSource::Paragraph(int Index) const
 {

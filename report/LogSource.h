@@ -24,9 +24,18 @@ inline constexpr TRgb MakeRgb(int Red, int Green, int Blue)
 {
     return 0xFF000000u | (TRgb(Red & 0xFF) << 16) | (TRgb(Green & 0xFF) << 8) | TRgb(Blue & 0xFF);
 }
-inline constexpr int RgbRed(TRgb C) { return int((C >> 16) & 0xFF); }
-inline constexpr int RgbGreen(TRgb C) { return int((C >> 8) & 0xFF); }
-inline constexpr int RgbBlue(TRgb C) { return int(C & 0xFF); }
+inline constexpr int RgbRed(TRgb C)
+{
+    return int((C >> 16) & 0xFF);
+}
+inline constexpr int RgbGreen(TRgb C)
+{
+    return int((C >> 8) & 0xFF);
+}
+inline constexpr int RgbBlue(TRgb C)
+{
+    return int(C & 0xFF);
+}
 
 // The classic desktop's value of system colour Index (0..30); black for any other.
 TRgb ClassicSystemColour(unsigned Index);
@@ -63,8 +72,9 @@ struct TLogParagraph {
     std::string Text() const;
 };
 
-class TLogSource {
-public:
+class TLogSource
+{
+  public:
     virtual ~TLogSource() = default;
     // Paragraphs in order. A log whose last line ends with a line break has one more,
     // empty paragraph after it, as a rich-text pane has.
@@ -91,8 +101,9 @@ struct TLogLine {
     bool Highlighted = false;
 };
 
-class TLineListLogSource : public TLogSource {
-public:
+class TLineListLogSource : public TLogSource
+{
+  public:
     explicit TLineListLogSource(std::vector<TLogLine> Lines, TLogCharAttributes Default = LogPaneDefaults());
 
     // The output log's font: "Arial Narrow", bold, 10 points, black.
@@ -106,7 +117,7 @@ public:
     TLogParagraph Paragraph(int Index) const override;
     TLogCharAttributes DefaultAttributes() const override { return FDefault; }
 
-private:
+  private:
     std::vector<TLogLine> FLines;
     TLogCharAttributes FDefault;
     std::vector<double> FTabStopsPt;

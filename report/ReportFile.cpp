@@ -45,9 +45,13 @@ std::string CannotCreateFileMessage(const std::string& FileName, const std::stri
     return "Cannot create file \"" + FileName + "\". " + Reason;
 }
 
-namespace {
+namespace
+{
 
-std::string SystemReason(int Errno) { return std::strerror(Errno); }
+std::string SystemReason(int Errno)
+{
+    return std::strerror(Errno);
+}
 
 std::string FolderOf(const std::string& Path)
 {
@@ -70,7 +74,8 @@ bool InProcessFileSystem(const std::string& Folder)
 {
 #ifdef __linux__
     constexpr long ProcSuperMagic = 0x9fa0;
-    struct statfs fs {};
+    struct statfs fs {
+    };
     return ::statfs(Folder.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == ProcSuperMagic;
 #else
     (void)Folder;
@@ -82,7 +87,8 @@ bool InProcessFileSystem(const std::string& Folder)
 struct TTarget {
     enum TKind { Missing, Regular, Direct, Directory, Failed } Kind = Failed;
     std::string Path; // Missing, Regular: the directory entry to create or replace
-    struct stat Status {};
+    struct stat Status {
+    };
     int Errno = 0;       // Failed
     int Descriptor = -1; // Direct: the descriptor of this process the name leads to
 };
@@ -108,7 +114,8 @@ TTarget ResolveTarget(const std::string& Name)
     TTarget t;
     std::string path = Name;
     for (int hop = 0; hop < 40; ++hop) { // the system's own limit of links in a row
-        struct stat ls {};
+        struct stat ls {
+        };
         if (::lstat(path.c_str(), &ls) != 0) {
             if (errno != ENOENT) {
                 t.Errno = errno;
@@ -196,7 +203,8 @@ int WriteDirectly(const std::string& Name, const TTarget& Target, const std::str
         fd = ::fcntl(Target.Descriptor, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             return errno;
-        struct stat st {};
+        struct stat st {
+        };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
             ::lseek(fd, 0, SEEK_END);
     } else {
@@ -273,7 +281,8 @@ TReplace ReplaceRegular(const TTarget& Target, const std::string& Bytes, int& Er
     if (e || closed)
         return fail(e ? e : closed);
 
-    struct stat now {};
+    struct stat now {
+    };
     const bool exists = ::lstat(Target.Path.c_str(), &now) == 0;
     if (exists && !S_ISREG(now.st_mode)) {
         ::unlink(temporary.c_str());

@@ -24,15 +24,16 @@ using TSystemColours = std::function<TRgb(unsigned Index)>;
 TRgb ColorValueToRgb(TColorValue Value, const TSystemColours& System = {});
 
 // Colour value to six upper-case hex digits, red first ("FF0000" for pure red).
-class TRGBToHTML {
-public:
+class TRGBToHTML
+{
+  public:
     explicit TRGBToHTML(TSystemColours System = {});
     void SetSystemColours(TSystemColours System) { FSystem = std::move(System); }
     void SetRGBColor(TColorValue Value);
     TColorValue RGBColor() const { return FRGBColor; }
     const std::string& HTMLColor() const { return FHTMLColor; }
 
-private:
+  private:
     TSystemColours FSystem;
     std::string FHTMLColor;
     TColorValue FRGBColor = 0;
@@ -48,8 +49,9 @@ struct TFontData {
     std::string Name; // at most 31 UTF-16 units
 };
 
-class TFontInfo {
-public:
+class TFontInfo
+{
+  public:
     explicit TFontInfo(int PixelsPerInch);
     // From a character's attributes as the pane reports them (heights at ScreenPixelsPerInch).
     void Assign(const TLogCharAttributes& Attributes, int ScreenPixelsPerInch);
@@ -78,8 +80,9 @@ struct THtmlEntity {
 // The 241 rows, ascending by code point.
 const THtmlEntity* HtmlEntityTable(int* Count);
 
-class TRichEditToHtml {
-public:
+class TRichEditToHtml
+{
+  public:
     TRichEditToHtml();
 
     // Writes the document to FileName through a temporary file renamed into place.
@@ -98,7 +101,7 @@ public:
     const std::vector<std::string>& Footer() const { return FFooter; }
     void SetFooter(const std::vector<std::string>& Value) { FFooter = Value; }
 
-private:
+  private:
     std::string OpenSection(const TFontInfo& F);
     std::string OpenParagraph(int Alignment, int Numbering);
 

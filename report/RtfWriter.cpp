@@ -9,13 +9,15 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-class TRtfBuilder {
-public:
+namespace
+{
+class TRtfBuilder
+{
+  public:
     explicit TRtfBuilder(const TLogSource& Log) : FLog(Log) {}
     std::string Build();
 
-private:
+  private:
     int FontIndex(const std::string& Face);
     int ColourIndex(TColorValue Colour);
     void CharacterFormat(const TLogCharAttributes& A, std::string& Out);
@@ -26,8 +28,7 @@ private:
     std::vector<TRgb> FColours; // entry 0 is the reader's automatic colour and is not listed here
 };
 
-template <class T>
-int IndexOrAppend(std::vector<T>& List, const T& Value)
+template <class T> int IndexOrAppend(std::vector<T>& List, const T& Value)
 {
     const auto it = std::find(List.begin(), List.end(), Value);
     if (it != List.end())
@@ -36,7 +37,10 @@ int IndexOrAppend(std::vector<T>& List, const T& Value)
     return int(List.size()) - 1;
 }
 
-int TRtfBuilder::FontIndex(const std::string& Face) { return IndexOrAppend(FFonts, Face); }
+int TRtfBuilder::FontIndex(const std::string& Face)
+{
+    return IndexOrAppend(FFonts, Face);
+}
 
 int TRtfBuilder::ColourIndex(TColorValue Colour)
 {
@@ -49,8 +53,8 @@ int TRtfBuilder::ColourIndex(TColorValue Colour)
 void TRtfBuilder::CharacterFormat(const TLogCharAttributes& A, std::string& Out)
 {
     const int halfPoints = A.Points > 0 ? A.Points * 2 : 16; // an unsized character prints at 8 points
-    Out += "\\plain\\f" + std::to_string(FontIndex(A.FaceName)) + "\\fs" + std::to_string(halfPoints) + "\\cf" +
-           std::to_string(ColourIndex(A.Color));
+    Out += "\\plain\\f" + std::to_string(FontIndex(A.FaceName)) + "\\fs" + std::to_string(halfPoints) +
+           "\\cf" + std::to_string(ColourIndex(A.Color));
     if (A.Style & LogBold)
         Out += "\\b";
     if (A.Style & LogItalic)
@@ -151,7 +155,10 @@ std::string TRtfBuilder::Build()
 }
 } // namespace
 
-std::string TRtfWriter::Write(const TLogSource& Log) { return TRtfBuilder(Log).Build(); }
+std::string TRtfWriter::Write(const TLogSource& Log)
+{
+    return TRtfBuilder(Log).Build();
+}
 
 bool TRtfWriter::SaveToFile(const TLogSource& Log, const std::string& FileName, std::string* Error)
 {

@@ -8,8 +8,9 @@
 
 #include <string>
 
-class TRtfWriter {
-public:
+class TRtfWriter
+{
+  public:
     static std::string Write(const TLogSource& Log);
     // Through a temporary file renamed into place; on failure Error (when given) is
     // `Cannot create file "<name>". <reason>`. The name's extension plays no part.

@@ -1,6 +1,7 @@
 #include "report/Utf8.h"
 
-namespace {
+namespace
+{
 constexpr char32_t Replacement = 0xFFFD;
 
 // Decodes the sequence at Text[I]; advances I past it, or by one byte when it is invalid.

@@ -2,7 +2,8 @@
 
 #include "report/Utf8.h"
 
-namespace {
+namespace
+{
 // Windows-1252 bytes 0x80..0x9F; 0 where the code page leaves the byte undefined.
 const char16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,

@@ -6,7 +6,10 @@
 
 THandOverQueue::THandOverQueue(QObject* parent) : QObject(parent), FOwner(std::this_thread::get_id()) {}
 
-THandOverQueue::~THandOverQueue() { Shut(); }
+THandOverQueue::~THandOverQueue()
+{
+    Shut();
+}
 
 bool THandOverQueue::Invoke(std::function<void()> Op)
 {

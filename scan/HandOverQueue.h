@@ -11,9 +11,10 @@
 
 class QThread;
 
-class THandOverQueue : public QObject {
+class THandOverQueue : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit THandOverQueue(QObject* parent = nullptr);
     ~THandOverQueue() override;
 
@@ -33,7 +34,7 @@ public:
     void Shut();
     bool IsShut() const;
 
-private:
+  private:
     struct TItem {
         std::function<void()> Op;
         bool Done = false;

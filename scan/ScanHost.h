@@ -3,8 +3,9 @@
 // the worker makes it through THandOverQueue::Invoke, never directly.
 #include <QString>
 
-class TScanHost {
-public:
+class TScanHost
+{
+  public:
     virtual ~TScanHost() = default;
 
     // Output log (Memo1) and Information pane (Memo2).

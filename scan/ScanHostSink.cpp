@@ -5,7 +5,8 @@
 void TScanHostSink::SetLogTabStops(const std::vector<double>& TabStopsPt)
 {
     // The log takes two stops; a flow that sets fewer leaves the rest at the start.
-    FHost.SetLogTabStops(TabStopsPt.size() > 0 ? TabStopsPt[0] : 0.0, TabStopsPt.size() > 1 ? TabStopsPt[1] : 0.0);
+    FHost.SetLogTabStops(TabStopsPt.size() > 0 ? TabStopsPt[0] : 0.0,
+                         TabStopsPt.size() > 1 ? TabStopsPt[1] : 0.0);
 }
 
 void TScanHostSink::AppendLogLines(const std::vector<std::string>& Lines)

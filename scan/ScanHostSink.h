@@ -6,11 +6,15 @@
 #include "net/LogSink.h"
 #include "scan/ScanHost.h"
 
-class TScanHostSink : public TLogSink {
-public:
+class TScanHostSink : public TLogSink
+{
+  public:
     explicit TScanHostSink(TScanHost& Host) : FHost(Host) {}
 
-    void AppendLogLine(const std::string& Text) override { FHost.AppendLogLine(QString::fromStdString(Text)); }
+    void AppendLogLine(const std::string& Text) override
+    {
+        FHost.AppendLogLine(QString::fromStdString(Text));
+    }
     void AppendHighlightedLogLine(const std::string& Text) override
     {
         FHost.AppendHighlightedLogLine(QString::fromStdString(Text));
@@ -19,11 +23,14 @@ public:
     void ClearLog() override { FHost.ClearLog(); }
     void AppendLogLines(const std::vector<std::string>& Lines) override;
     void SetLogText(const std::string& Text) override { FHost.SetLogText(QString::fromStdString(Text)); }
-    void ShowCurrentItem(const std::string& Text) override { FHost.ShowCurrentItem(QString::fromStdString(Text)); }
+    void ShowCurrentItem(const std::string& Text) override
+    {
+        FHost.ShowCurrentItem(QString::fromStdString(Text));
+    }
     void ClearInformation() override { FHost.ClearInformation(); }
     void SetScanButtonsEnabled(bool Enabled) override { FHost.SetScanButtonsEnabled(Enabled); }
     void SetProgressVisible(bool Visible) override { FHost.SetProgressVisible(Visible); }
 
-private:
+  private:
     TScanHost& FHost;
 };

@@ -3,11 +3,13 @@
 #include "scan/HandOverQueue.h"
 #include "scan/ScanHostSink.h"
 
-namespace {
+namespace
+{
 
 // The window's port scan controls as the flow reads them; called on the window thread only.
-class TPortScanHostPanel : public TPortScanPanel {
-public:
+class TPortScanHostPanel : public TPortScanPanel
+{
+  public:
     explicit TPortScanHostPanel(TPortScanHost& Host) : FHost(Host), FSink(Host) {}
 
     void AppendLogLine(const std::string& Text) override { FSink.AppendLogLine(Text); }
@@ -24,9 +26,12 @@ public:
     TPortChoice PortChoice() override { return FHost.PortChoice(); }
     bool RemotePortsChecked() override { return FHost.RemotePortsChecked(); }
     std::string PortScanAddress() override { return FHost.PortScanAddress().toStdString(); }
-    void ShowPortScanError(const std::string& Text) override { FHost.ShowPortScanError(QString::fromStdString(Text)); }
+    void ShowPortScanError(const std::string& Text) override
+    {
+        FHost.ShowPortScanError(QString::fromStdString(Text));
+    }
 
-private:
+  private:
     TPortScanHost& FHost;
     TScanHostSink FSink;
 };

@@ -11,8 +11,9 @@ class THandOverQueue;
 
 // What the port scan reads from the window on top of the log and end steps. Like every
 // TScanHost call these run on the window thread.
-class TPortScanHost : public TScanHost {
-public:
+class TPortScanHost : public TScanHost
+{
+  public:
     virtual QString FirstPortText() = 0;   // Edit5
     virtual QString LastPortText() = 0;    // Edit6
     virtual TPortChoice PortChoice() = 0;  // All, RadioButton4, RadioButton5
@@ -24,18 +25,19 @@ public:
 
 // The port scan worker. Create it, then start() it; deleting it on the window thread
 // requests termination and waits for the current row, carrying out its hand-overs meanwhile.
-class TTestThread1 : public QThread {
+class TTestThread1 : public QThread
+{
     Q_OBJECT
-public:
+  public:
     TTestThread1(TPortScanHost& Host, THandOverQueue& Queue, QObject* parent = nullptr);
     ~TTestThread1() override;
 
     TScanEnd EndedAs() const { return FEnd; }
 
-protected:
+  protected:
     void run() override; // the worker's body: RunPortScan with every host call handed over
 
-private:
+  private:
     TPortScanHost& FHost;
     THandOverQueue& FQueue;
     TScanEnd FEnd = TScanEnd::Stopped; // read only after the thread has finished

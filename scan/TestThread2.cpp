@@ -4,8 +4,8 @@
 #include "scan/HandOverQueue.h"
 #include "scan/ScanHostSink.h"
 
-TTestThread2::TTestThread2(THandOverQueue& Queue, TScanHost& Host, const QString& ShortIp, int First, int Second,
-                           QObject* Parent)
+TTestThread2::TTestThread2(THandOverQueue& Queue, TScanHost& Host, const QString& ShortIp, int First,
+                           int Second, QObject* Parent)
     : QThread(Parent), FQueue(Queue), FHost(Host), FShortIp(ShortIp), FFirst(First), FSecond(Second)
 {
 }

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+namespace
+{
 constexpr std::string_view RecordSectionName = ".quillo.version";
 constexpr std::string_view RecordHeader = "QUILLO-VERSION-RECORD 1";
 // Sizes we accept before reading: a section name table or a record above these is no
@@ -16,15 +17,17 @@ constexpr std::uint64_t MaxRecord = 1024 * 1024;
 constexpr std::uint64_t MaxSections = 1 << 20;
 
 // The ELF fields we need, read at their offsets in the file's byte order.
-class TElfReader {
-public:
+class TElfReader
+{
+  public:
     TElfReader(std::ifstream& File, std::uint64_t Size) : FFile(File), FSize(Size) {}
 
     std::string RecordSection()
     {
         std::string ident;
-        if (!ReadAt(0, 16, ident) || ident.compare(0, 4, "\x7F"
-                                                         "ELF") != 0)
+        if (!ReadAt(0, 16, ident) || ident.compare(0, 4,
+                                                   "\x7F"
+                                                   "ELF") != 0)
             return {};
         const int cls = ident[4], data = ident[5];
         if ((cls != 1 && cls != 2) || (data != 1 && data != 2))
@@ -70,7 +73,7 @@ public:
         return {};
     }
 
-private:
+  private:
     bool ReadAt(std::uint64_t Offset, std::uint64_t Length, std::string& Out)
     {
         if (Offset > FSize || Length > FSize - Offset)
@@ -123,7 +126,10 @@ private:
     bool FLittle = true;
 };
 
-bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r'; }
+bool IsBlank(char C)
+{
+    return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
+}
 
 std::string_view Trimmed(std::string_view Text)
 {
@@ -193,7 +199,10 @@ bool ParseFourFields(const std::string& Text, std::uint64_t& Number)
 }
 } // namespace
 
-TVersionInfo::TVersionInfo(const std::string& AFileName) : FFileName(AFileName) { Read(); }
+TVersionInfo::TVersionInfo(const std::string& AFileName) : FFileName(AFileName)
+{
+    Read();
+}
 
 void TVersionInfo::SetFileName(const std::string& AFileName)
 {
@@ -262,8 +271,8 @@ std::string TVersionInfo::Translation() const
     if (numbers.size() < 2)
         return {};
     std::uint64_t language = 0, codePage = 0;
-    if (!ParseUnsigned(numbers[0], 16, language) || !ParseUnsigned(numbers[1], 16, codePage) || language > 0xFFFF ||
-        codePage > 0xFFFF)
+    if (!ParseUnsigned(numbers[0], 16, language) || !ParseUnsigned(numbers[1], 16, codePage) ||
+        language > 0xFFFF || codePage > 0xFFFF)
         return {};
     char text[16];
     std::snprintf(text, sizeof text, "%04X%04X", unsigned(language), unsigned(codePage));
@@ -319,9 +328,15 @@ std::string TVersionInfo::ProductVersion() const
     return named.empty() ? FixedVersionText("\\ProductVersion") : named;
 }
 
-std::uint64_t TVersionInfo::FileVersionNumber() const { return FixedVersionNumber("\\FileVersion"); }
+std::uint64_t TVersionInfo::FileVersionNumber() const
+{
+    return FixedVersionNumber("\\FileVersion");
+}
 
-std::uint64_t TVersionInfo::ProductVersionNumber() const { return FixedVersionNumber("\\ProductVersion"); }
+std::uint64_t TVersionInfo::ProductVersionNumber() const
+{
+    return FixedVersionNumber("\\ProductVersion");
+}
 
 std::optional<std::filesystem::file_time_type> TVersionInfo::FileDate() const
 {

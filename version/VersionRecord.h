@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 
-class TVersionInfo {
-public:
+class TVersionInfo
+{
+  public:
     explicit TVersionInfo(const std::string& AFileName);
 
     std::string FileName() const { return FFileName; }
@@ -52,7 +53,7 @@ public:
     // The bytes of the record section in an ELF file; empty when there is none.
     static std::string ReadRecordSection(const std::string& FileName);
 
-private:
+  private:
     void Read();
     std::string FixedVersionText(const std::string& Path) const;
     std::uint64_t FixedVersionNumber(const std::string& Path) const;

@@ -5,7 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
-namespace {
+namespace
+{
 void Capture(benchmark::State& State, bool WithPump)
 {
     const std::string count = std::to_string(State.range(0));

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
+namespace
+{
 
 std::unique_ptr<TLocalHttpsServer> Server;
 
@@ -47,14 +48,24 @@ void BM_SilenceEndsTheCall(benchmark::State& State, const char* Mode)
     for (auto _ : State) {
         const auto start = std::chrono::steady_clock::now();
         const std::string result = GetPublicAddress(url);
-        State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        State.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (result != "error")
             State.SkipWithError("the call did not fail");
     }
 }
-BENCHMARK_CAPTURE(BM_SilenceEndsTheCall, burst, "burst")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SilenceEndsTheCall, silent, "silent")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SilenceEndsTheCall, handshake, "handshake")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SilenceEndsTheCall, burst, "burst")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SilenceEndsTheCall, silent, "silent")
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SilenceEndsTheCall, handshake, "handshake")
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

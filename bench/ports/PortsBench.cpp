@@ -4,11 +4,11 @@
 // The ProcessCount variants add idle processes to show that a row's cost does not grow
 // with the number of processes.
 #include "app/Main.h"
+#include "controls/LogPane.h"
 #include "net/TcpTable.h"
 #include "net/linux/TcpTableSource.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/TestThread1.h"
-#include "controls/LogPane.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -23,11 +23,13 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 // The connections of the current size, kept from one benchmark to the next of the same N.
-class THeldConnections {
-public:
+class THeldConnections
+{
+  public:
     void Hold(int N)
     {
         if (N == FN)
@@ -40,7 +42,7 @@ public:
     }
     ~THeldConnections() { FSockets.ResetAll(); }
 
-private:
+  private:
     TLoopbackSockets FSockets;
     int FN = -1;
 };
@@ -52,8 +54,9 @@ THeldConnections& Held()
 }
 
 // Idle processes (sleep), ended by their pids when the benchmark is done.
-class TIdleProcesses {
-public:
+class TIdleProcesses
+{
+  public:
     explicit TIdleProcesses(int Count)
     {
         char sleep[] = "sleep";
@@ -73,7 +76,7 @@ public:
             ::waitpid(pid, nullptr, 0);
     }
 
-private:
+  private:
     std::vector<pid_t> FPids;
 };
 
@@ -100,8 +103,9 @@ void BM_ListAllTcpPorts(benchmark::State& State)
         benchmark::DoNotOptimize(list);
     }
     State.counters["rows"] = static_cast<double>(rows);
-    State.counters["per_row"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(State.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["per_row"] =
+        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(State.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The table read alone from each source: the netlink dump and the table files, with the
@@ -185,10 +189,24 @@ void BM_LogLinesOnly(benchmark::State& State)
 } // namespace
 
 BENCHMARK(BM_LogLinesOnly)->Arg(1000)->Arg(5000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListAllTcpPorts)->ArgsProduct({{1000, 5000}, {0, 500}})->ArgNames({"N", "Processes"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTcpTable)->ArgsProduct({{1000, 5000}, {0, 1}})->ArgNames({"N", "Source"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SsTanp)->ArgsProduct({{1000, 5000}, {0, 500}})->ArgNames({"N", "Processes"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllPortsButton)->Arg(1000)->Arg(5000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListAllTcpPorts)
+    ->ArgsProduct({{1000, 5000}, {0, 500}})
+    ->ArgNames({"N", "Processes"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTcpTable)
+    ->ArgsProduct({{1000, 5000}, {0, 1}})
+    ->ArgNames({"N", "Source"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SsTanp)
+    ->ArgsProduct({{1000, 5000}, {0, 500}})
+    ->ArgNames({"N", "Processes"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllPortsButton)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->ArgName("N")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_PortScan)->Arg(1000)->Arg(5000)->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

@@ -29,7 +29,9 @@ std::unique_ptr<TLogPane> PortScanLog(int Lines, qint64& Chars)
     pane->SetLogTabStops(250, 300);
     Chars = 0;
     for (int i = 0; i < Lines; ++i) {
-        const QString line = QStringLiteral("program-%1\t  port %2\t%3").arg(i % 97).arg(1024 + i % 60000)
+        const QString line = QStringLiteral("program-%1\t  port %2\t%3")
+                                 .arg(i % 97)
+                                 .arg(1024 + i % 60000)
                                  .arg(i % 2 ? QStringLiteral(" Not Open") : QStringLiteral(" Open"));
         Chars += line.size() + 1;
         if (i % 2)
@@ -46,8 +48,8 @@ TLineListLogSource PortScanLines(int Lines, qint64& Chars)
     std::vector<TLogLine> lines;
     Chars = 0;
     for (int i = 0; i < Lines; ++i) {
-        const std::string line = "program-" + std::to_string(i % 97) + "\t  port " + std::to_string(1024 + i % 60000) +
-                                 "\t" + (i % 2 ? " Not Open" : " Open");
+        const std::string line = "program-" + std::to_string(i % 97) + "\t  port " +
+                                 std::to_string(1024 + i % 60000) + "\t" + (i % 2 ? " Not Open" : " Open");
         Chars += qint64(line.size()) + 1;
         lines.push_back({line, i % 2 == 1});
     }
@@ -120,7 +122,8 @@ void BM_BareSaveFile(benchmark::State& State)
     const QString path = dir.filePath(QStringLiteral("report.rtf"));
     for (auto _ : State) {
         QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(ReportBytes.data(), qint64(ReportBytes.size())) != qint64(ReportBytes.size()) ||
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(ReportBytes.data(), qint64(ReportBytes.size())) != qint64(ReportBytes.size()) ||
             !f.commit())
             State.SkipWithError("save failed");
     }

@@ -131,11 +131,20 @@ void TAutoHideSide::paintEvent(QPaintEvent*)
         // The tab stands off the strip's inner edge by 2 px, so neighbours read as separate.
         QRect r = tab.Bounds;
         switch (FSide) {
-        case TDockEdge::Left: r.adjust(0, 1, -3, -1); break;
-        case TDockEdge::Right: r.adjust(3, 1, 0, -1); break;
-        case TDockEdge::Top: r.adjust(1, 0, -1, -3); break;
-        case TDockEdge::Bottom: r.adjust(1, 3, -1, 0); break;
-        case TDockEdge::None: break;
+        case TDockEdge::Left:
+            r.adjust(0, 1, -3, -1);
+            break;
+        case TDockEdge::Right:
+            r.adjust(3, 1, 0, -1);
+            break;
+        case TDockEdge::Top:
+            r.adjust(1, 0, -1, -3);
+            break;
+        case TDockEdge::Bottom:
+            r.adjust(1, 3, -1, 0);
+            break;
+        case TDockEdge::None:
+            break;
         }
         QColor fill = base.lighter(i == FHotTab || out ? 112 : 104);
         p.fillRect(r, fill);

@@ -10,9 +10,10 @@
 class TDockPanel;
 class TDockSite;
 
-class TAutoHideSide : public QWidget {
+class TAutoHideSide : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     struct TTab {
         TDockZone* Zone;
         QRect Bounds; // in strip coordinates
@@ -37,13 +38,13 @@ public:
     int HotTab() const { return FHotTab; }
     bool HoverTimerActive() const { return FTimer.isActive(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
 
-private:
+  private:
     void HoverTimeout();
     void SetHotTab(int AIndex);
 

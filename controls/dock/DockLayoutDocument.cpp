@@ -98,7 +98,8 @@ QString TDockLayoutElement::FormatDouble(double Value)
     return QString::number(Value, 'g', 15);
 }
 
-namespace {
+namespace
+{
 
 QString EscapeAttribute(const QString& Text)
 {
@@ -106,16 +107,31 @@ QString EscapeAttribute(const QString& Text)
     out.reserve(Text.size());
     for (QChar c : Text) {
         switch (c.unicode()) {
-        case '"': out += QLatin1String("&quot;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
         // A reader turns a literal tab or line break in a value into a blank: these go
         // as references so that a value reads back as it was.
-        case '\t': out += QLatin1String("&#9;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -164,7 +180,8 @@ TDockLayoutElement ReadDockLayout(const QByteArray& AData)
                 throw TDockLayoutError(
                     QStringLiteral("Bad layout: %1 (line %2, column %3).")
                         .arg(open.size() >= size_t(DockLayoutMaxDepth)
-                                 ? QStringLiteral("elements nested deeper than %1 levels").arg(DockLayoutMaxDepth)
+                                 ? QStringLiteral("elements nested deeper than %1 levels")
+                                       .arg(DockLayoutMaxDepth)
                                  : QStringLiteral("more than %1 elements").arg(DockLayoutMaxElements))
                         .arg(reader.lineNumber())
                         .arg(reader.columnNumber()));

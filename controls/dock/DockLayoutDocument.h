@@ -9,20 +9,22 @@
 #include <vector>
 
 // A layout document that cannot be read: unknown zone kind, unreadable number, bad XML.
-class TDockLayoutError : public std::runtime_error {
-public:
+class TDockLayoutError : public std::runtime_error
+{
+  public:
     explicit TDockLayoutError(const QString& Message)
         : std::runtime_error(Message.toStdString()), FMessage(Message)
     {
     }
     const QString& Message() const { return FMessage; }
 
-private:
+  private:
     QString FMessage;
 };
 
-class TDockLayoutElement {
-public:
+class TDockLayoutElement
+{
+  public:
     TDockLayoutElement() = default;
     explicit TDockLayoutElement(const QString& AName) : FName(AName) {}
 
@@ -50,7 +52,7 @@ public:
     static QString FormatBool(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
     static QString FormatDouble(double Value);
 
-private:
+  private:
     QString FName;
     QList<QPair<QString, QString>> FAttributes;
     std::vector<TDockLayoutElement> FChildren;

@@ -194,7 +194,8 @@ void TDockPanel::UpdateLayout()
             FSpltrArea = QRect(r.left(), r.top(), r.width(), SplitterSize);
             r.setTop(r.top() + SplitterSize);
             break;
-        case TDockEdge::None: break;
+        case TDockEdge::None:
+            break;
         }
     }
     FHaveBorder = FBorderStyle == bsSingle && FSite;
@@ -231,7 +232,8 @@ void TDockPanel::UpdateLayout()
     if (r.height() < 0)
         r.setHeight(0);
     FAdjustedClnt = r;
-    setContentsMargins(r.left(), r.top(), width() - (r.left() + r.width()), height() - (r.top() + r.height()));
+    setContentsMargins(r.left(), r.top(), width() - (r.left() + r.width()),
+                       height() - (r.top() + r.height()));
     AlignChildren();
     update();
 }
@@ -285,7 +287,9 @@ void TDockPanel::ButtonAction(int AIndex)
         if (FSite)
             FSite->TogglePin(this);
         break;
-    case pbClose: SetPanelVisible(false); break;
+    case pbClose:
+        SetPanelVisible(false);
+        break;
     }
 }
 
@@ -364,7 +368,7 @@ void TDockPanel::mouseMoveEvent(QMouseEvent* Event)
     }
     if (!FSpltrArea.isEmpty() && FSpltrArea.contains(pos))
         setCursor(FSpltrSide == TDockEdge::Left || FSpltrSide == TDockEdge::Right ? Qt::SplitHCursor
-                                                                                   : Qt::SplitVCursor);
+                                                                                  : Qt::SplitVCursor);
     else
         unsetCursor();
     QWidget::mouseMoveEvent(Event);
@@ -380,11 +384,20 @@ void TDockPanel::mouseReleaseEvent(QMouseEvent* Event)
         const QPoint delta = pos - FSizeStart;
         QSize size = this->size();
         switch (FSpltrSide) {
-        case TDockEdge::Right: size.setWidth(size.width() + delta.x()); break;
-        case TDockEdge::Left: size.setWidth(size.width() - delta.x()); break;
-        case TDockEdge::Bottom: size.setHeight(size.height() + delta.y()); break;
-        case TDockEdge::Top: size.setHeight(size.height() - delta.y()); break;
-        case TDockEdge::None: break;
+        case TDockEdge::Right:
+            size.setWidth(size.width() + delta.x());
+            break;
+        case TDockEdge::Left:
+            size.setWidth(size.width() - delta.x());
+            break;
+        case TDockEdge::Bottom:
+            size.setHeight(size.height() + delta.y());
+            break;
+        case TDockEdge::Top:
+            size.setHeight(size.height() - delta.y());
+            break;
+        case TDockEdge::None:
+            break;
         }
         size = size.expandedTo(QSize(DockMinZoneSize, DockMinZoneSize));
         resize(size);
@@ -470,7 +483,8 @@ void TDockPanel::leaveEvent(QEvent* Event)
     QWidget::leaveEvent(Event);
 }
 
-namespace {
+namespace
+{
 void DrawGlyph(QPainter& p, TDockPanel::TPanelButton AKind, bool APinned, const QRect& R)
 {
     const QPointF c = QRectF(R).center();

@@ -12,7 +12,8 @@
 class QRubberBand;
 class TDockSite;
 
-class TDockPanel : public QWidget {
+class TDockPanel : public QWidget
+{
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(bool PanelVisible READ PanelVisible WRITE SetPanelVisible)
@@ -22,7 +23,7 @@ class TDockPanel : public QWidget {
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
     Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
 
-public:
+  public:
     enum TPanelButton { pbMenu = 1, pbPin = 2, pbClose = 4 };
     Q_DECLARE_FLAGS(TPanelButtons, TPanelButton)
     Q_FLAG(TPanelButtons)
@@ -97,7 +98,7 @@ public:
     // Panel splitter of a slid-out panel, px.
     static constexpr int SplitterSize = 5;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -107,7 +108,7 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
-private:
+  private:
     int ButtonAt(const QPoint& P) const;
     void ButtonAction(int AIndex);
     void PopupHeaderMenu(const QPoint& AGlobal);

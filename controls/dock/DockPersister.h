@@ -3,9 +3,10 @@
 // under its owner, in the order they were created.
 #include <QObject>
 
-class TDockPersister : public QObject {
+class TDockPersister : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit TDockPersister(QObject* parent = nullptr);
     // Reads each site's pending layout (if any) and lays it out. A layout that cannot be
     // read throws TDockLayoutError to the caller.

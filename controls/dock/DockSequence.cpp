@@ -13,7 +13,8 @@ int RoundHalfEven(double Value)
     return static_cast<int>(result);
 }
 
-namespace {
+namespace
+{
 
 // Proportional shares fill what the others leave of the whole.
 void NormaliseProportionalShares(std::vector<TSeqItem>& Items)

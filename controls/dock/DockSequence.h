@@ -6,8 +6,8 @@
 enum class TSeqClass { Proportional, Fixed, Space };
 
 struct TSeqItem {
-    int Size = 0;       // current extent along the sequence, px; the result on return
-    double Share = 0;   // share of the sequence (0..1); updated on return
+    int Size = 0;     // current extent along the sequence, px; the result on return
+    double Share = 0; // share of the sequence (0..1); updated on return
     TSeqClass Class = TSeqClass::Proportional;
 };
 

@@ -17,18 +17,20 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 const QString SelfSiteId = QStringLiteral("SELF_SITE");
 
 // Restores a state flag when a scope ends, also when reading throws.
-class TStateGuard {
-public:
+class TStateGuard
+{
+  public:
     TStateGuard(int& AState, int AFlag) : FState(AState), FFlag(AFlag) { FState |= FFlag; }
     ~TStateGuard() { FState &= ~FFlag; }
     TStateGuard(const TStateGuard&) = delete;
     TStateGuard& operator=(const TStateGuard&) = delete;
 
-private:
+  private:
     int& FState;
     int FFlag;
 };
@@ -251,7 +253,8 @@ void TDockSite::WriteZone(TDockLayoutElement& AElement, const TDockZone* AZone) 
     const TDockPanel* panel = AZone->Panel();
     if (panel && !panel->objectName().isEmpty()) {
         AElement.SetAttribute(QStringLiteral("id"), panel->objectName());
-        AElement.SetAttribute(QStringLiteral("visible"), TDockLayoutElement::FormatBool(panel->PanelVisible()));
+        AElement.SetAttribute(QStringLiteral("visible"),
+                              TDockLayoutElement::FormatBool(panel->PanelVisible()));
         if (AZone->IsAutoHidden() || AZone->AutoHide()) {
             AElement.SetAttribute(QStringLiteral("hiddenwidth"), QString::number(panel->width()));
             AElement.SetAttribute(QStringLiteral("hiddenheight"), QString::number(panel->height()));
@@ -260,7 +263,8 @@ void TDockSite::WriteZone(TDockLayoutElement& AElement, const TDockZone* AZone) 
         AElement.SetAttribute(QStringLiteral("floatheight"), QString::number(panel->FloatHeight()));
     }
     if (AZone->Kind() == TZoneKind::zkTabs && AZone->ActivePage())
-        AElement.SetAttribute(QStringLiteral("activetab"), QString::number(AZone->IndexOf(AZone->ActivePage())));
+        AElement.SetAttribute(QStringLiteral("activetab"),
+                              QString::number(AZone->IndexOf(AZone->ActivePage())));
     const TDockZone* parent = AZone->Parent();
     if (parent && (parent->Kind() == TZoneKind::zkHorz || parent->Kind() == TZoneKind::zkVert)) {
         const int size = AZone->Extent(parent->Kind() == TZoneKind::zkHorz);
@@ -313,7 +317,8 @@ void TDockSite::PanelDestroyed(TDockPanel* APanel)
         if (FLoadingPanels[i] == APanel)
             FLoadingPanels.removeAt(i);
     // The emptied zone goes in the next layout pass, once the panel is fully gone.
-    QMetaObject::invokeMethod(this, [this] { UpdateLayout(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateLayout(true); }, Qt::QueuedConnection);
 }
 
 TDockPanel* TDockSite::DockControl(QWidget* AControl, TDockZone* ADropOnZone)
@@ -339,7 +344,8 @@ TDockPanel* TDockSite::DockControl(QWidget* AControl, TDockZone* ADropOnZone)
     return panel;
 }
 
-namespace {
+namespace
+{
 // Moves a zone's whole content (panel or children, kind, page, space mark) to AInto.
 void MoveZoneContent(TDockZoneTree* ATree, TDockZone* AFrom, TDockZone* AInto)
 {
@@ -457,11 +463,20 @@ TDockSite::TDropTarget TDockSite::FindDropTarget(const QPoint& AGlobal, const TD
     auto preview = [&](const QRect& R, TDockEdge ASide) {
         QRect r = R;
         switch (ASide) {
-        case TDockEdge::Left: r.setWidth(R.width() / 2); break;
-        case TDockEdge::Right: r.setLeft(R.left() + R.width() / 2); break;
-        case TDockEdge::Top: r.setHeight(R.height() / 2); break;
-        case TDockEdge::Bottom: r.setTop(R.top() + R.height() / 2); break;
-        case TDockEdge::None: break;
+        case TDockEdge::Left:
+            r.setWidth(R.width() / 2);
+            break;
+        case TDockEdge::Right:
+            r.setLeft(R.left() + R.width() / 2);
+            break;
+        case TDockEdge::Top:
+            r.setHeight(R.height() / 2);
+            break;
+        case TDockEdge::Bottom:
+            r.setTop(R.top() + R.height() / 2);
+            break;
+        case TDockEdge::None:
+            break;
         }
         return QRect(mapToGlobal(r.topLeft()), r.size());
     };
@@ -595,7 +610,8 @@ void TDockSite::UpdateLayout(bool AFireChangeEvent)
                 r = QRect(rest.left(), rest.bottom() + 1 - t, rest.width(), t);
                 rest.setBottom(rest.bottom() - t);
                 break;
-            case TDockEdge::None: break;
+            case TDockEdge::None:
+                break;
             }
             strip->setGeometry(r);
             const bool vertical = edge == TDockEdge::Left || edge == TDockEdge::Right;
@@ -753,7 +769,8 @@ void TDockSite::PositionShiftingPanel(double AOffset, bool AActivate)
         bounds = QRect(r.left(), r.top() + r.height() - s + RoundHalfEven(s * (1 - AOffset)), r.width(), s);
         break;
     }
-    case TDockEdge::None: return;
+    case TDockEdge::None:
+        return;
     }
     panel->setGeometry(bounds);
     panel->UpdateLayout();
@@ -866,7 +883,8 @@ void TDockSite::paintEvent(QPaintEvent*)
             p.fillRect(zone->TabArea(), base.darker(104));
             TDockZone* active = zone->ActivePage();
             for (const auto& tab : zone->Tabs()) {
-                const bool isActive = tab.Page == active || (!active && tab.Page == zone->Tabs().front().Page);
+                const bool isActive =
+                    tab.Page == active || (!active && tab.Page == zone->Tabs().front().Page);
                 const QRect r = tab.Bounds.adjusted(0, 0, -1, -2);
                 if (isActive)
                     p.fillRect(r, base.lighter(110));

@@ -18,14 +18,15 @@ class TDockPanel;
 class TDockZoneTree;
 class TPanelShifter;
 
-class TDockSite : public QWidget {
+class TDockSite : public QWidget
+{
     Q_OBJECT
     Q_PROPERTY(bool LoadDesignLayout READ LoadDesignLayout WRITE SetLoadDesignLayout)
     Q_PROPERTY(bool UseSpace READ UseSpace WRITE SetUseSpace)
     Q_PROPERTY(QByteArray Layout READ Layout WRITE SetLayout)
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
 
-public:
+  public:
     // Splitter between zones, px.
     static constexpr int ZoneSplitterSize = 4;
 
@@ -106,10 +107,10 @@ public:
     void PanelHidden(const TDockPanel* APanel);
     void PanelDestroyed(TDockPanel* APanel);
 
-signals:
+  signals:
     void Change();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -118,7 +119,7 @@ protected:
     void changeEvent(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
 
-private:
+  private:
     void ReleaseEmptyFloatingWindow();
     void ReadSite(const TDockLayoutElement& ASite);
     void ReadZone(const TDockLayoutElement& AElement, TDockZone* AZone);

@@ -5,15 +5,16 @@
 
 class TDockSite;
 
-class TDockSiteWindow : public QWidget {
+class TDockSiteWindow : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TDockSiteWindow(QWidget* AOwner);
     TDockSite* Site() const { return FSite; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* Event) override;
 
-private:
+  private:
     TDockSite* FSite;
 };

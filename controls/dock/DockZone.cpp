@@ -126,10 +126,14 @@ void TDockZone::CollectPanelZones(std::vector<TDockZone*>& AOut)
 const char* ZoneKindName(TZoneKind AKind)
 {
     switch (AKind) {
-    case TZoneKind::zkPanel: return "PANEL";
-    case TZoneKind::zkHorz: return "HORZ";
-    case TZoneKind::zkVert: return "VERT";
-    case TZoneKind::zkTabs: return "TABS";
+    case TZoneKind::zkPanel:
+        return "PANEL";
+    case TZoneKind::zkHorz:
+        return "HORZ";
+    case TZoneKind::zkVert:
+        return "VERT";
+    case TZoneKind::zkTabs:
+        return "TABS";
     }
     return "PANEL";
 }

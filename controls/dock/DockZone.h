@@ -26,8 +26,9 @@ struct TDockPageTab {
     QRect Bounds;
 };
 
-class TDockZone {
-public:
+class TDockZone
+{
+  public:
     explicit TDockZone(TDockZoneTree* ATree, TDockZone* AParent = nullptr);
     ~TDockZone();
     TDockZone(const TDockZone&) = delete;
@@ -104,7 +105,7 @@ public:
     // Forgets the splitters, page tabs and tab strip of the last layout.
     void ClearLayoutParts();
 
-private:
+  private:
     TDockZoneTree* FTree;
     TDockZone* FParent;
     TZoneKind FKind = TZoneKind::zkPanel;

@@ -23,7 +23,8 @@ void TDockZoneTree::Clear()
     FRoot = std::make_unique<TDockZone>(this);
 }
 
-namespace {
+namespace
+{
 // The child takes over its parent's place: panel or children, kind, auto-hide flag and page.
 void AbsorbOnlyChild(TDockZoneTree* ATree, TDockZone* AZone)
 {
@@ -168,9 +169,15 @@ void TDockZoneTree::LayoutZone(TDockZone* AZone, const QRect& R)
         }
         return;
     }
-    case TZoneKind::zkHorz: LayoutSequence(AZone, R, true); return;
-    case TZoneKind::zkVert: LayoutSequence(AZone, R, false); return;
-    case TZoneKind::zkTabs: LayoutTabs(AZone, R); return;
+    case TZoneKind::zkHorz:
+        LayoutSequence(AZone, R, true);
+        return;
+    case TZoneKind::zkVert:
+        LayoutSequence(AZone, R, false);
+        return;
+    case TZoneKind::zkTabs:
+        LayoutTabs(AZone, R);
+        return;
     }
 }
 

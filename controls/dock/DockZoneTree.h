@@ -8,8 +8,9 @@
 
 class TDockSite;
 
-class TDockZoneTree {
-public:
+class TDockZoneTree
+{
+  public:
     explicit TDockZoneTree(TDockSite* ASite);
     ~TDockZoneTree();
     TDockZoneTree(const TDockZoneTree&) = delete;
@@ -35,7 +36,7 @@ public:
 
     TDockZone* FindPanelZone(const TDockPanel* APanel) const { return FRoot->FindPanelZone(APanel); }
 
-private:
+  private:
     bool NormalizeZone(TDockZone* AZone);
     void AssignEdges(TDockZone* AZone, TDockEdge AEdge);
     void LayoutSequence(TDockZone* AZone, const QRect& R, bool AHorizontal);

@@ -90,6 +90,8 @@ void TPanelShifter::Tick()
         else if (++FInactiveCnt > IdleLimit)
             Close();
         break;
-    case pssClosed: FTimer.stop(); break;
+    case pssClosed:
+        FTimer.stop();
+        break;
     }
 }

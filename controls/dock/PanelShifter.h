@@ -6,9 +6,10 @@
 
 class TDockSite;
 
-class TPanelShifter : public QObject {
+class TPanelShifter : public QObject
+{
     Q_OBJECT
-public:
+  public:
     enum TState { pssClosed, pssOpened, pssOpening, pssClosing };
 
     static constexpr int StepInterval = 10;  // ms between slide steps
@@ -30,7 +31,7 @@ public:
     // Closed at once: offset 0, timer stopped; the site is not told.
     void Reset();
 
-private:
+  private:
     void Tick();
     void Step();
 

@@ -6,15 +6,16 @@
 #include "net/linux/TcpTableSource.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 const char* const Header =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
 
@@ -47,18 +48,30 @@ const std::string& ProcRoot()
 unsigned KernelState(std::uint32_t State)
 {
     switch (State) {
-    case TcpStateEstab: return 1;
-    case TcpStateSynSent: return 2;
-    case TcpStateSynRcvd: return 3;
-    case TcpStateFinWait1: return 4;
-    case TcpStateFinWait2: return 5;
-    case TcpStateTimeWait: return 6;
-    case TcpStateClosed: return 7;
-    case TcpStateCloseWait: return 8;
-    case TcpStateLastAck: return 9;
-    case TcpStateListen: return 10;
-    case TcpStateClosing: return 11;
-    default: return 0;
+    case TcpStateEstab:
+        return 1;
+    case TcpStateSynSent:
+        return 2;
+    case TcpStateSynRcvd:
+        return 3;
+    case TcpStateFinWait1:
+        return 4;
+    case TcpStateFinWait2:
+        return 5;
+    case TcpStateTimeWait:
+        return 6;
+    case TcpStateClosed:
+        return 7;
+    case TcpStateCloseWait:
+        return 8;
+    case TcpStateLastAck:
+        return 9;
+    case TcpStateListen:
+        return 10;
+    case TcpStateClosing:
+        return 11;
+    default:
+        return 0;
     }
 }
 
@@ -68,11 +81,12 @@ std::string Written(const std::vector<MIB_TCPROW_OWNER_PID>& Rows)
     char line[256];
     int n = 0;
     for (const auto& r : Rows) {
-        std::snprintf(line, sizeof line,
-                      "%4d: %08X:%04X %08X:%04X %02X 00000000:00000000 00:00000000 00000000     0        0 0 1 "
-                      "0000000000000000 100 0 0 10 0\n",
-                      n++, unsigned(r.dwLocalAddr), unsigned(TcpRowPort(r.dwLocalPort)), unsigned(r.dwRemoteAddr),
-                      unsigned(TcpRowPort(r.dwRemotePort)), KernelState(r.dwState));
+        std::snprintf(
+            line, sizeof line,
+            "%4d: %08X:%04X %08X:%04X %02X 00000000:00000000 00:00000000 00000000     0        0 0 1 "
+            "0000000000000000 100 0 0 10 0\n",
+            n++, unsigned(r.dwLocalAddr), unsigned(TcpRowPort(r.dwLocalPort)), unsigned(r.dwRemoteAddr),
+            unsigned(TcpRowPort(r.dwRemotePort)), KernelState(r.dwState));
         text += line;
     }
     return text;
@@ -85,7 +99,8 @@ void WriteFile(const std::string& Name, const std::string& Text)
 
 bool SameRows(const std::vector<MIB_TCPROW_OWNER_PID>& A, const std::vector<MIB_TCPROW_OWNER_PID>& B)
 {
-    return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(A[0])) == 0);
+    return A.size() == B.size() &&
+           (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(A[0])) == 0);
 }
 } // namespace
 

@@ -11,11 +11,13 @@
 #include <netinet/in.h>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 // getifaddrs' list, freed when it goes out of scope.
-class TInterfaceList {
-public:
+class TInterfaceList
+{
+  public:
     TInterfaceList()
     {
         if (getifaddrs(&FList) != 0)
@@ -30,13 +32,16 @@ public:
     TInterfaceList& operator=(const TInterfaceList&) = delete;
     const ifaddrs* First() const { return FList; }
 
-private:
+  private:
     ifaddrs* FList = nullptr;
 };
 
 // Up and running: an interface that is switched on but has no carrier (a cable pulled,
 // a peer gone) carries nothing.
-bool UpAndNotLoopback(unsigned Flags) { return (Flags & IFF_UP) && (Flags & IFF_RUNNING) && !(Flags & IFF_LOOPBACK); }
+bool UpAndNotLoopback(unsigned Flags)
+{
+    return (Flags & IFF_UP) && (Flags & IFF_RUNNING) && !(Flags & IFF_LOOPBACK);
+}
 
 std::string Ipv4Text(const sockaddr* Address)
 {
@@ -71,7 +76,8 @@ std::vector<std::string> DefaultRouteInterfaces(const std::string& RouteTable)
             continue; // a malformed row is no route
         }
     }
-    std::stable_sort(routes.begin(), routes.end(), [](const TRoute& a, const TRoute& b) { return a.Metric < b.Metric; });
+    std::stable_sort(routes.begin(), routes.end(),
+                     [](const TRoute& a, const TRoute& b) { return a.Metric < b.Metric; });
     std::vector<std::string> names;
     for (const auto& r : routes)
         if (std::find(names.begin(), names.end(), r.Interface) == names.end())

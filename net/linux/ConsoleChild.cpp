@@ -12,7 +12,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 void CloseFd(int& Fd)
 {
     if (Fd >= 0)
@@ -41,8 +42,9 @@ int DecodeStatus(int Status)
 }
 } // namespace
 
-class TConsoleChild::TImpl {
-public:
+class TConsoleChild::TImpl
+{
+  public:
     TImpl() = default;
     TImpl(const TImpl&) = delete;
     TImpl& operator=(const TImpl&) = delete;
@@ -55,7 +57,7 @@ public:
     bool HasEnded();
     int ExitCode() const { return FExitCode; }
 
-private:
+  private:
     pid_t FPid = -1;
     int FReadFd = -1;  // our end of the pipe, non-blocking
     int FChildFd = -1; // pidfd: readable once the child has ended (-1 where the kernel lacks it)
@@ -195,9 +197,27 @@ bool TConsoleChild::TImpl::HasEnded()
 
 TConsoleChild::TConsoleChild() : F(std::make_unique<TImpl>()) {}
 TConsoleChild::~TConsoleChild() = default;
-bool TConsoleChild::Start(const std::vector<std::string>& Argv) { return F->Start(Argv); }
-int TConsoleChild::StartError() const { return F->StartError(); }
-bool TConsoleChild::ReadAvailable(std::string& Out, std::size_t MaxBytes) { return F->ReadAvailable(Out, MaxBytes); }
-void TConsoleChild::Wait(int TimeoutMs) { F->Wait(TimeoutMs); }
-bool TConsoleChild::HasEnded() { return F->HasEnded(); }
-int TConsoleChild::ExitCode() const { return F->ExitCode(); }
+bool TConsoleChild::Start(const std::vector<std::string>& Argv)
+{
+    return F->Start(Argv);
+}
+int TConsoleChild::StartError() const
+{
+    return F->StartError();
+}
+bool TConsoleChild::ReadAvailable(std::string& Out, std::size_t MaxBytes)
+{
+    return F->ReadAvailable(Out, MaxBytes);
+}
+void TConsoleChild::Wait(int TimeoutMs)
+{
+    F->Wait(TimeoutMs);
+}
+bool TConsoleChild::HasEnded()
+{
+    return F->HasEnded();
+}
+int TConsoleChild::ExitCode() const
+{
+    return F->ExitCode();
+}

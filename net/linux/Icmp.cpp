@@ -17,7 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int EchoReply = 0;
 constexpr int DestUnreachable = 3;
@@ -46,7 +47,10 @@ std::uint16_t Checksum(const std::uint8_t* Data, std::size_t Size)
     return static_cast<std::uint16_t>(~sum);
 }
 
-std::uint16_t Get16(const std::uint8_t* P) { return static_cast<std::uint16_t>(P[0] << 8 | P[1]); }
+std::uint16_t Get16(const std::uint8_t* P)
+{
+    return static_cast<std::uint16_t>(P[0] << 8 | P[1]);
+}
 
 std::uint32_t ErrnoToStatus(int Error)
 {
@@ -160,8 +164,6 @@ std::uint32_t IcmpErrorToStatus(int Type, int Code)
     }
 }
 
-
-
 TIcmpSocket::TImpl::~TImpl()
 {
     if (FFd >= 0)
@@ -262,8 +264,9 @@ bool TIcmpSocket::TImpl::ApplyOptions(const TIcmpSendOptions& Options)
     return true;
 }
 
-std::uint32_t TIcmpSocket::TImpl::SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
-                                    std::size_t Size, const TIcmpSendOptions& Options)
+std::uint32_t TIcmpSocket::TImpl::SendEcho(std::uint32_t Destination, std::uint16_t Sequence,
+                                           const std::uint8_t* Data, std::size_t Size,
+                                           const TIcmpSendOptions& Options)
 {
     if (FHelper)
         return FHelper->SendEcho(Destination, Sequence, Size, Options);
@@ -303,7 +306,8 @@ std::uint32_t TIcmpSocket::TImpl::SendEcho(std::uint32_t Destination, std::uint1
             poll(&p, 1, 2);
             continue;
         }
-        if ((error == EHOSTUNREACH || error == ENETUNREACH || error == ECONNREFUSED) && staleErrorRetries-- > 0)
+        if ((error == EHOSTUNREACH || error == ENETUNREACH || error == ECONNREFUSED) &&
+            staleErrorRetries-- > 0)
             continue;
         return ErrnoToStatus(error);
     }
@@ -343,7 +347,8 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadError()
             if (err.ee_origin == SO_EE_ORIGIN_ICMP) {
                 answer.Status = IcmpErrorToStatus(err.ee_type, err.ee_code);
                 sockaddr_in offender{};
-                std::memcpy(&offender, reinterpret_cast<const char*>(CMSG_DATA(c)) + sizeof err, sizeof offender);
+                std::memcpy(&offender, reinterpret_cast<const char*>(CMSG_DATA(c)) + sizeof err,
+                            sizeof offender);
                 answer.Source = offender.sin_addr.s_addr;
             } else {
                 answer.Status = ErrnoToStatus(static_cast<int>(err.ee_errno));
@@ -443,14 +448,30 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::Receive(std::chrono::steady_clock
 
 TIcmpSocket::TIcmpSocket() : F(std::make_unique<TImpl>()) {}
 TIcmpSocket::~TIcmpSocket() = default;
-bool TIcmpSocket::Open(TIcmpKind Kind) { return F->Open(Kind); }
-bool TIcmpSocket::IsOpen() const { return F->IsOpen(); }
-bool TIcmpSocket::IsRaw() const { return F->IsRaw(); }
-TIcmpPath TIcmpSocket::Path() const { return F->Path(); }
-const std::string& TIcmpSocket::OpenError() const { return F->OpenError(); }
+bool TIcmpSocket::Open(TIcmpKind Kind)
+{
+    return F->Open(Kind);
+}
+bool TIcmpSocket::IsOpen() const
+{
+    return F->IsOpen();
+}
+bool TIcmpSocket::IsRaw() const
+{
+    return F->IsRaw();
+}
+TIcmpPath TIcmpSocket::Path() const
+{
+    return F->Path();
+}
+const std::string& TIcmpSocket::OpenError() const
+{
+    return F->OpenError();
+}
 
-std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
-                                    std::size_t Size, const TIcmpSendOptions& Options)
+std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Sequence,
+                                    const std::uint8_t* Data, std::size_t Size,
+                                    const TIcmpSendOptions& Options)
 {
     return F->SendEcho(Destination, Sequence, Data, Size, Options);
 }
@@ -460,4 +481,7 @@ std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_
     return F->Receive(Deadline);
 }
 
-int IcmpSocketDescriptor(const TIcmpSocket& Socket) { return Socket.Platform().Descriptor(); }
+int IcmpSocketDescriptor(const TIcmpSocket& Socket)
+{
+    return Socket.Platform().Descriptor();
+}

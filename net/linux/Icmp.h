@@ -5,8 +5,9 @@
 
 class TIcmpHelperLink;
 
-class TIcmpSocket::TImpl {
-public:
+class TIcmpSocket::TImpl
+{
+  public:
     TImpl() = default;
     ~TImpl();
     TImpl(const TImpl&) = delete;
@@ -23,7 +24,7 @@ public:
                            std::size_t Size, const TIcmpSendOptions& Options);
     std::optional<TIcmpAnswer> Receive(std::chrono::steady_clock::time_point Deadline);
 
-private:
+  private:
     std::optional<TIcmpAnswer> ReadOne();
     std::optional<TIcmpAnswer> ReadError();
     bool ApplyOptions(const TIcmpSendOptions& Options);

@@ -15,7 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Time the helper may take to start, open its socket and say so, and to confirm a send.
 constexpr auto StartLimit = std::chrono::seconds(5);
@@ -41,8 +42,9 @@ TIcmpAnswer ToAnswer(const TIcmpHelperAnswer& Answer)
     result.Source = Answer.Source;
     result.DataSize = Answer.DataSize;
     // Both processes read the same monotonic clock.
-    result.Received = std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(Answer.Received)));
+    result.Received =
+        std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::nanoseconds(Answer.Received)));
     return result;
 }
 
@@ -63,7 +65,10 @@ std::string IcmpHelperPath()
     return installed;
 }
 
-TIcmpHelperLink::~TIcmpHelperLink() { Stop(); }
+TIcmpHelperLink::~TIcmpHelperLink()
+{
+    Stop();
+}
 
 void TIcmpHelperLink::Stop()
 {
@@ -121,8 +126,8 @@ bool TIcmpHelperLink::Start(std::string& Error)
         if (answer && answer->Kind == TIcmpHelperAnswer::TKind::Unavailable) {
             Stop();
             // Its reasons are ours again; what it lacks is the capability the package gives it.
-            Error = "the ICMP helper " + FPath + " cannot send either (it needs cap_net_raw: setcap cap_net_raw+ep " +
-                    FPath + ")";
+            Error = "the ICMP helper " + FPath +
+                    " cannot send either (it needs cap_net_raw: setcap cap_net_raw+ep " + FPath + ")";
             return false;
         }
     }

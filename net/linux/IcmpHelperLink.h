@@ -14,8 +14,9 @@
 
 std::string IcmpHelperPath();
 
-class TIcmpHelperLink {
-public:
+class TIcmpHelperLink
+{
+  public:
     TIcmpHelperLink() = default;
     ~TIcmpHelperLink(); // asks the helper to quit; a helper that does not is killed
     TIcmpHelperLink(const TIcmpHelperLink&) = delete;
@@ -29,7 +30,7 @@ public:
                            const TIcmpSendOptions& Options);
     std::optional<TIcmpAnswer> Receive(std::chrono::steady_clock::time_point Deadline);
 
-private:
+  private:
     // The next line from the helper; false when the deadline passes or the helper is gone.
     bool ReadLine(std::chrono::steady_clock::time_point Deadline, std::string& Line);
     void Stop();

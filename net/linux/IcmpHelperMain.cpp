@@ -20,7 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using TClock = std::chrono::steady_clock;
 
@@ -54,7 +55,8 @@ bool Write(const std::string& Line)
 
 std::string Nanoseconds(TClock::time_point At)
 {
-    return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(At.time_since_epoch()).count());
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(At.time_since_epoch()).count());
 }
 
 } // namespace
@@ -87,7 +89,8 @@ int main()
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - TClock::now()).count();
             wait = static_cast<int>(std::max<long long>(0, left));
         }
-        pollfd fds[2] = {{inputEnded ? -1 : 0, POLLIN, 0}, {IcmpSocketDescriptor(socket), POLLIN | POLLERR, 0}};
+        pollfd fds[2] = {{inputEnded ? -1 : 0, POLLIN, 0},
+                         {IcmpSocketDescriptor(socket), POLLIN | POLLERR, 0}};
         if (poll(fds, 2, wait) < 0 && errno != EINTR)
             return 1;
 
@@ -109,7 +112,8 @@ int main()
                 if (request->Kind == TIcmpHelperRequest::TKind::Quit)
                     return 0;
                 if (pending.size() >= MaxPending) {
-                    Write("failed " + std::to_string(request->Sequence) + " " + std::to_string(IpStatus::NoResources));
+                    Write("failed " + std::to_string(request->Sequence) + " " +
+                          std::to_string(IpStatus::NoResources));
                     continue;
                 }
                 data.assign(request->Size, 0);
@@ -117,8 +121,8 @@ int main()
                 options.Ttl = request->Ttl == 0 ? -1 : request->Ttl;
                 options.Tos = request->Tos;
                 options.Flags = request->Flags;
-                const std::uint32_t status =
-                    socket.SendEcho(request->Destination, request->Sequence, data.data(), data.size(), options);
+                const std::uint32_t status = socket.SendEcho(request->Destination, request->Sequence,
+                                                             data.data(), data.size(), options);
                 const std::string sequence = std::to_string(request->Sequence);
                 if (status == IpStatus::Success) {
                     pending[request->Sequence] = TClock::now() + std::chrono::milliseconds(request->Timeout);
@@ -142,10 +146,11 @@ int main()
             pending.erase(found);
             const std::string line =
                 answer->Status == IpStatus::Success
-                    ? "reply " + std::to_string(answer->Sequence) + " " + IcmpHelperAddressText(answer->Source) + " " +
-                          std::to_string(answer->DataSize) + " " + Nanoseconds(answer->Received)
-                    : "error " + std::to_string(answer->Sequence) + " " + std::to_string(answer->Status) + " " +
-                          IcmpHelperAddressText(answer->Source) + " " + Nanoseconds(answer->Received);
+                    ? "reply " + std::to_string(answer->Sequence) + " " +
+                          IcmpHelperAddressText(answer->Source) + " " + std::to_string(answer->DataSize) +
+                          " " + Nanoseconds(answer->Received)
+                    : "error " + std::to_string(answer->Sequence) + " " + std::to_string(answer->Status) +
+                          " " + IcmpHelperAddressText(answer->Source) + " " + Nanoseconds(answer->Received);
             if (!Write(line))
                 return 1;
         }

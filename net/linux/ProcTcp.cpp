@@ -11,11 +11,13 @@
 #include <string_view>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Closes a descriptor on every way out.
-class TFd {
-public:
+class TFd
+{
+  public:
     explicit TFd(int Fd) : FFd(Fd) {}
     ~TFd()
     {
@@ -32,7 +34,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int FFd;
 };
 
@@ -152,19 +154,32 @@ bool IsAllDigits(const char* Text)
 std::uint32_t TcpStateFromKernel(std::uint32_t State)
 {
     switch (State) {
-    case 1: return TcpStateEstab;
-    case 2: return TcpStateSynSent;
-    case 3: return TcpStateSynRcvd;
-    case 4: return TcpStateFinWait1;
-    case 5: return TcpStateFinWait2;
-    case 6: return TcpStateTimeWait;
-    case 7: return TcpStateClosed;
-    case 8: return TcpStateCloseWait;
-    case 9: return TcpStateLastAck;
-    case 10: return TcpStateListen;
-    case 11: return TcpStateClosing;
-    case 12: return TcpStateSynRcvd;
-    default: return TcpStateDeleteTcb;
+    case 1:
+        return TcpStateEstab;
+    case 2:
+        return TcpStateSynSent;
+    case 3:
+        return TcpStateSynRcvd;
+    case 4:
+        return TcpStateFinWait1;
+    case 5:
+        return TcpStateFinWait2;
+    case 6:
+        return TcpStateTimeWait;
+    case 7:
+        return TcpStateClosed;
+    case 8:
+        return TcpStateCloseWait;
+    case 9:
+        return TcpStateLastAck;
+    case 10:
+        return TcpStateListen;
+    case 11:
+        return TcpStateClosing;
+    case 12:
+        return TcpStateSynRcvd;
+    default:
+        return TcpStateDeleteTcb;
     }
 }
 
@@ -191,8 +206,9 @@ bool ReadProcNetTcp(const std::string& Path, int Family, std::vector<TInetDiagEn
         TInetDiagEntry e;
         e.Family = static_cast<std::uint8_t>(Family);
         std::uint64_t state = 0;
-        if (!ParseEndpoint(f[1], words, e.Local, e.LocalPort) || !ParseEndpoint(f[2], words, e.Remote, e.RemotePort) ||
-            !ParseHex(f[3], state) || !ParseDec(f[9], e.Inode)) {
+        if (!ParseEndpoint(f[1], words, e.Local, e.LocalPort) ||
+            !ParseEndpoint(f[2], words, e.Remote, e.RemotePort) || !ParseHex(f[3], state) ||
+            !ParseDec(f[9], e.Inode)) {
             Entries.resize(before);
             return false; // not the table we know: no rows rather than wrong ones
         }
@@ -279,7 +295,8 @@ std::string ReadProgramName(const std::string& ProcRoot, std::uint32_t Pid)
     return comm;
 }
 
-void ReadOtherProgramNames(const std::string& ProcRoot, std::uint32_t Pid, std::string& Comm, std::string& ArgName)
+void ReadOtherProgramNames(const std::string& ProcRoot, std::uint32_t Pid, std::string& Comm,
+                           std::string& ArgName)
 {
     const std::string base = ProcRoot + "/" + std::to_string(Pid);
     Comm.clear();

@@ -29,7 +29,8 @@ bool ReadSocketOwners(const std::string& ProcRoot, std::unordered_map<std::uint6
 std::string ReadProgramName(const std::string& ProcRoot, std::uint32_t Pid);
 // The other names a user knows the process by: its short name (comm) and the file name of
 // its first argument; an empty text for one that cannot be read.
-void ReadOtherProgramNames(const std::string& ProcRoot, std::uint32_t Pid, std::string& Comm, std::string& ArgName);
+void ReadOtherProgramNames(const std::string& ProcRoot, std::uint32_t Pid, std::string& Comm,
+                           std::string& ArgName);
 
 // The system's default for IPV6_V6ONLY on new sockets (net.ipv6.bindv6only).
 bool ReadBindV6OnlyDefault(const std::string& ProcRoot);

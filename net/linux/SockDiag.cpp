@@ -10,7 +10,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Every state the kernel's table files list (1 established .. 12 new SYN received); bound
 // sockets that neither listen nor connect are left out there, so they are here too.
@@ -19,8 +20,9 @@ constexpr std::uint32_t AllListedStates = 0x1FFEu;
 constexpr std::size_t ReceiveBufferSize = 1 << 16; // bytes
 constexpr time_t ReceiveTimeout = 5;               // s, a kernel that stops answering
 
-class TNetlinkSocket {
-public:
+class TNetlinkSocket
+{
+  public:
     TNetlinkSocket() : FFd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
     ~TNetlinkSocket()
     {
@@ -31,7 +33,7 @@ public:
     TNetlinkSocket& operator=(const TNetlinkSocket&) = delete;
     int Fd() const { return FFd; }
 
-private:
+  private:
     int FFd;
 };
 
@@ -83,8 +85,8 @@ bool DumpInetSockets(int Family, int Protocol, std::vector<TInetDiagEntry>& Entr
     message.Request.idiag_states = AllListedStates;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(nl.Fd(), &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
-        static_cast<ssize_t>(sizeof message))
+    if (::sendto(nl.Fd(), &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) != static_cast<ssize_t>(sizeof message))
         return false;
 
     // One buffer for the whole dump; entries are written straight into the caller's vector.
@@ -100,7 +102,8 @@ bool DumpInetSockets(int Family, int Protocol, std::vector<TInetDiagEntry>& Entr
         if (n <= 0 || (received.msg_flags & MSG_TRUNC))
             return fail();
         int left = static_cast<int>(n);
-        for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, left);
+             h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_seq != message.Header.nlmsg_seq)
                 continue;
             if (h->nlmsg_type == NLMSG_DONE) {

@@ -6,14 +6,14 @@
 #include <vector>
 
 struct TInetDiagEntry {
-    std::uint8_t Family = 0;   // AF_INET or AF_INET6
-    std::uint8_t State = 0;    // the kernel's state number (TCP: 1 established ... 12 new SYN received)
-    bool V6Only = false;       // AF_INET6: the socket takes no IPv4 traffic
+    std::uint8_t Family = 0;      // AF_INET or AF_INET6
+    std::uint8_t State = 0;       // the kernel's state number (TCP: 1 established ... 12 new SYN received)
+    bool V6Only = false;          // AF_INET6: the socket takes no IPv4 traffic
     std::uint16_t LocalPort = 0;  // network byte order
     std::uint16_t RemotePort = 0; // network byte order
     std::uint8_t Local[16] = {};  // network byte order; AF_INET uses the first 4 bytes
     std::uint8_t Remote[16] = {};
-    std::uint64_t Inode = 0;   // 0 for an endpoint no socket holds (TIME_WAIT, request)
+    std::uint64_t Inode = 0; // 0 for an endpoint no socket holds (TIME_WAIT, request)
 };
 
 // Appends every socket of Protocol (IPPROTO_TCP, ...) in Family (AF_INET or AF_INET6) to

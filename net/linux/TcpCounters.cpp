@@ -1,8 +1,8 @@
 #include "net/TcpCounters.h"
 
 #include <cstddef>
-#include <netinet/in.h>
 #include <linux/tcp.h> // the kernel's record: the C library's copy lacks the byte counters
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 bool TcpBytesReceived(std::intptr_t Socket, std::uint64_t& Bytes)

@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
+namespace
+{
 
 bool IsZero(const std::uint8_t* Bytes, std::size_t Count)
 {
@@ -131,7 +132,8 @@ bool ReadTable(TTcpTable& Table, TTcpTableSource Source, const std::string& Proc
             addName(r.dwOwningPid);
     }
     if (Table.Snapshot.Readable)
-        Table.Snapshot.OtherNames = [ProcRoot](std::uint32_t Pid, std::string& ShortName, std::string& ArgName) {
+        Table.Snapshot.OtherNames = [ProcRoot](std::uint32_t Pid, std::string& ShortName,
+                                               std::string& ArgName) {
             ReadOtherProgramNames(ProcRoot, Pid, ShortName, ArgName);
         };
     SortTcpTable(Table);
@@ -140,12 +142,17 @@ bool ReadTable(TTcpTable& Table, TTcpTableSource Source, const std::string& Proc
 
 } // namespace
 
-bool ReadSystemTcpTable(TTcpTable& Table) { return ReadTable(Table, TTcpTableSource::Auto, "/proc"); }
+bool ReadSystemTcpTable(TTcpTable& Table)
+{
+    return ReadTable(Table, TTcpTableSource::Auto, "/proc");
+}
 
-bool ReadTcpTable(TTcpTable& Table, TTcpTableSource Source) { return ReadTable(Table, Source, "/proc"); }
+bool ReadTcpTable(TTcpTable& Table, TTcpTableSource Source)
+{
+    return ReadTable(Table, Source, "/proc");
+}
 
 bool ReadTcpTable(TTcpTable& Table, const std::string& ProcRoot)
 {
     return ReadTable(Table, TTcpTableSource::ProcFiles, ProcRoot);
 }
-

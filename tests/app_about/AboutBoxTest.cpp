@@ -17,19 +17,27 @@
 #include <gtest/gtest.h>
 
 // Stands where the desktop's browser would be: it receives every file address opened.
-class TFileOpener : public QObject {
+class TFileOpener : public QObject
+{
     Q_OBJECT
-public:
+  public:
     TFileOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
     ~TFileOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     QList<QUrl> Opened;
-public slots:
+  public slots:
     void Open(const QUrl& Url) { Opened << Url; }
 };
 
-namespace {
-QString WebWithoutScheme() { return QUrl(QStringLiteral(QUILLO_MAKER_WEB_ADDRESS)).toString(QUrl::RemoveScheme).mid(2); }
-QString EmailAddress() { return QUrl(QStringLiteral(QUILLO_MAKER_EMAIL_ADDRESS)).path(); }
+namespace
+{
+QString WebWithoutScheme()
+{
+    return QUrl(QStringLiteral(QUILLO_MAKER_WEB_ADDRESS)).toString(QUrl::RemoveScheme).mid(2);
+}
+QString EmailAddress()
+{
+    return QUrl(QStringLiteral(QUILLO_MAKER_EMAIL_ADDRESS)).path();
+}
 } // namespace
 
 TEST(AboutBox, HoldsTheControlsAndTextsOfItsDefinition)
@@ -68,8 +76,9 @@ TEST(AboutBox, HoldsTheControlsAndTextsOfItsDefinition)
         QWidget* W;
         QRect R;
     } rects[] = {
-        {box.ui->ProgramIcon, {38, 3, 282, 150}}, {box.ui->OKButton, {133, 2, 74, 23}}, {box.ui->BitBtn1, {250, 3, 90, 23}},
-        {box.ui->ProductName, {146, 160, 200, 15}}, {box.ui->Version, {8, 161, 130, 15}}, {box.ui->Label1, {77, 230, 280, 14}},
+        {box.ui->ProgramIcon, {38, 3, 282, 150}}, {box.ui->OKButton, {133, 2, 74, 23}},
+        {box.ui->BitBtn1, {250, 3, 90, 23}},      {box.ui->ProductName, {146, 160, 200, 15}},
+        {box.ui->Version, {8, 161, 130, 15}},     {box.ui->Label1, {77, 230, 280, 14}},
     };
     for (const auto& r : rects)
         EXPECT_EQ(r.W->geometry(), r.R) << r.W->objectName().toStdString();
@@ -153,7 +162,8 @@ TEST(AboutBox, HelpOpensTheManualBesideTheExecutable)
     TAboutBox box;
     QTest::mouseClick(box.ui->BitBtn1, Qt::LeftButton);
     ASSERT_EQ(opener.Opened.size(), 1);
-    EXPECT_EQ(opener.Opened[0], QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath("Quillo.html")));
+    EXPECT_EQ(opener.Opened[0],
+              QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath("Quillo.html")));
 }
 
 TEST(AboutBox, HelpFileIsFoundBesideOrInTheSharedFolderAndAMissingOneDoesNothing)
@@ -175,7 +185,8 @@ TEST(AboutBox, HelpFileIsFoundBesideOrInTheSharedFolderAndAMissingOneDoesNothing
     ASSERT_TRUE(QDir().mkpath(root.filePath("usr/bin")));
     ASSERT_TRUE(QDir().mkpath(root.filePath("usr/share/quillo/help")));
     ASSERT_TRUE(QFile::copy(manual, root.filePath("usr/share/quillo/help/Quillo.html")));
-    EXPECT_EQ(TAboutBox::FindHelpFile(root.filePath("usr/bin")), root.filePath("usr/share/quillo/help/Quillo.html"));
+    EXPECT_EQ(TAboutBox::FindHelpFile(root.filePath("usr/bin")),
+              root.filePath("usr/share/quillo/help/Quillo.html"));
 
     // Nowhere: nothing opens.
     ASSERT_TRUE(QDir().mkpath(root.filePath("empty")));
@@ -190,10 +201,11 @@ TEST(HelpManual, DescribesEveryCommand)
     QFile f(QDir(QCoreApplication::applicationDirPath()).filePath("Quillo.html"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
-    for (const char* caption : {"<b>Quillo</b>", "<b>Ping</b>", "<b>Ping Range of IP</b>", "<b>Stop</b>",
-                                "<b>Scan for Open PORTS</b>", "<b>All Ports</b>", "<b>Find</b>", "<b>IpConfig / All</b>",
-                                "<b>DNS &gt; IP</b>", "<b>Print</b>", "<b>Rtf</b>", "<b>Html</b>", "<b>Stay On Top</b>",
-                                "<b>Loc/Rem</b>", "ping_group_range", "CAP_NET_RAW", "Error in Name", "quillo-cli"})
+    for (const char* caption :
+         {"<b>Quillo</b>", "<b>Ping</b>", "<b>Ping Range of IP</b>", "<b>Stop</b>",
+          "<b>Scan for Open PORTS</b>", "<b>All Ports</b>", "<b>Find</b>", "<b>IpConfig / All</b>",
+          "<b>DNS &gt; IP</b>", "<b>Print</b>", "<b>Rtf</b>", "<b>Html</b>", "<b>Stay On Top</b>",
+          "<b>Loc/Rem</b>", "ping_group_range", "CAP_NET_RAW", "Error in Name", "quillo-cli"})
         EXPECT_TRUE(html.contains(QLatin1String(caption), Qt::CaseInsensitive)) << caption;
     EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
     EXPECT_TRUE(html.trimmed().endsWith("</html>"));

@@ -33,7 +33,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 // No network, no desktop: the window's services answer from here.
 struct TWorld {
@@ -81,12 +82,16 @@ std::vector<std::string> WithoutTimes(std::vector<std::string> Lines)
     return Lines;
 }
 
-void Click(TForm1& Form, const char* Button) { QTest::mouseClick(Control<QPushButton>(Form, Button), Qt::LeftButton); }
+void Click(TForm1& Form, const char* Button)
+{
+    QTest::mouseClick(Control<QPushButton>(Form, Button), Qt::LeftButton);
+}
 
 // A copy of the port holder under a name of the test's choosing: it listens on
 // 127.0.0.1, connects to itself twice and holds its sockets until its standard input ends.
-class THolder {
-public:
+class THolder
+{
+  public:
     THolder(const QString& Path)
     {
         int in[2], out[2];
@@ -125,13 +130,14 @@ public:
     bool Ready() const { return FPid > 0 && ListenPort > 0; }
     int ListenPort = 0;
 
-private:
+  private:
     pid_t FPid = -1;
     int FIn = -1;
 };
 
-class TSameLines : public ::testing::Test {
-protected:
+class TSameLines : public ::testing::Test
+{
+  protected:
     TWorld World;
     TForm1 Form{World.Services()};
 };
@@ -186,8 +192,9 @@ TEST_F(TSameLines, AllPortsAndFind)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QStringList names = {QStringLiteral("quillo-b"), QStringLiteral("Quillo-a"), QStringLiteral("quillo-á"),
-                               QStringLiteral("quillo-A"), QStringLiteral("quillo-a")};
+    const QStringList names = {QStringLiteral("quillo-b"), QStringLiteral("Quillo-a"),
+                               QStringLiteral("quillo-á"), QStringLiteral("quillo-A"),
+                               QStringLiteral("quillo-a")};
     std::vector<std::unique_ptr<THolder>> holders;
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
@@ -206,9 +213,10 @@ TEST_F(TSameLines, AllPortsAndFind)
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
         if (ours.count(item->text(0).toStdString()))
-            window.push_back((QStringList{item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)})
-                                 .join(QLatin1Char('\t'))
-                                 .toStdString());
+            window.push_back(
+                (QStringList{item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)})
+                    .join(QLatin1Char('\t'))
+                    .toStdString());
     }
     const TCliRun cli = RunCli({"ports"});
     EXPECT_EQ(cli.ExitCode, 0) << cli.Err;
@@ -224,7 +232,8 @@ TEST_F(TSameLines, AllPortsAndFind)
     for (const char* name : {"quillo-a", "quillo-á", "quillo-none"}) {
         Control<QLineEdit>(Form, "Edit9")->setText(QString::fromUtf8(name));
         Click(Form, "Button4");
-        std::vector<std::string> pane = SplitLines(Control<QPlainTextEdit>(Form, "Memo3")->toPlainText().toStdString());
+        std::vector<std::string> pane =
+            SplitLines(Control<QPlainTextEdit>(Form, "Memo3")->toPlainText().toStdString());
         const TCliRun found = RunCli({"find", name});
         EXPECT_EQ(SplitLines(found.Out), pane) << name;
         EXPECT_EQ(found.ExitCode, pane == std::vector<std::string>{"No ports Found"} ? 1 : 0) << name;
@@ -250,9 +259,11 @@ TEST_F(TSameLines, PortScan)
         ASSERT_NE(Form.PortScanWorker(), nullptr);
         Form.Queue().WaitForThread(Form.PortScanWorker());
         const std::vector<std::string> window = LogLines(Form);
-        const std::string cliChoice = std::string(choice) == "All" ? "all" : std::string(choice) == "RadioButton4" ? "open" : "close";
-        const TCliRun cli = RunCli({"portscan", "--from", from.toStdString(), "--to", to.toStdString(), "--choice",
-                                    cliChoice, "--address", "127.0.0.1"});
+        const std::string cliChoice = std::string(choice) == "All"            ? "all"
+                                      : std::string(choice) == "RadioButton4" ? "open"
+                                                                              : "close";
+        const TCliRun cli = RunCli({"portscan", "--from", from.toStdString(), "--to", to.toStdString(),
+                                    "--choice", cliChoice, "--address", "127.0.0.1"});
         EXPECT_EQ(cli.ExitCode, 0) << cli.Err;
         EXPECT_EQ(SplitLines(cli.Out), window) << choice;
     }
@@ -263,8 +274,9 @@ TEST_F(TSameLines, PortScan)
 TEST_F(TSameLines, AddressFieldReading)
 {
     auto* field = Control<TIPAddressEdit>(Form, "Edit3");
-    for (const char* text : {"1.2.3.4", "1. 2.3.4", "1.2.3.4\n", " 10.0.0.5 ", "error", "", "1.2.3.4.5", "+7.08.-1.300",
-                             "1 .2.3.4", "256.257.258.259", "1.2", "99999999999.1.1.1", "\t1.2.3.4\r\n"}) {
+    for (const char* text :
+         {"1.2.3.4", "1. 2.3.4", "1.2.3.4\n", " 10.0.0.5 ", "error", "", "1.2.3.4.5", "+7.08.-1.300",
+          "1 .2.3.4", "256.257.258.259", "1.2", "99999999999.1.1.1", "\t1.2.3.4\r\n"}) {
         field->SetText(QStringLiteral("9.9.9.9"));
         field->SetText(QString::fromLatin1(text));
         EXPECT_EQ(AddressFieldText(text), field->Text().toStdString()) << '"' << text << '"';

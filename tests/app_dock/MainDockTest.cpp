@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "controls/LogPane.h"
 #include "controls/dock/AutoHideSide.h"
 #include "controls/dock/DockPanel.h"
 #include "controls/dock/DockSite.h"
@@ -7,7 +8,6 @@
 #include "support/Controls.h"
 #include <QPushButton>
 #include <QToolButton>
-#include "controls/LogPane.h"
 
 #include <QCursor>
 #include <QDir>
@@ -16,7 +16,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 // No network and no desktop: the window starts as if there were no connection.
 TForm1Services Offline()
 {
@@ -47,7 +48,8 @@ struct TShownForm {
         Form.activateWindow();
         (void)QTest::qWaitForWindowActive(&Form);
         // The mouse rests on the log, away from the strip and the panels.
-        QCursor::setPos(Control<TLogPane>(Form, "Memo1")->mapToGlobal(Control<TLogPane>(Form, "Memo1")->rect().center()));
+        QCursor::setPos(
+            Control<TLogPane>(Form, "Memo1")->mapToGlobal(Control<TLogPane>(Form, "Memo1")->rect().center()));
     }
     TDockSite* Site() const { return Control<TDockSite>(Form, "Site"); }
     bool Opened() const { return Site()->Shifter()->State() == TPanelShifter::pssOpened; }
@@ -69,11 +71,14 @@ TEST(MainDock, StartsWithThreeTabsOnTheLeftAndTheLogFillingTheSite)
     // The strip is long enough for its tabs: none is cut off at the bottom.
     EXPECT_LE(strip->Tab(2).Bounds.bottom(), strip->height());
 
-    EXPECT_EQ(Control<TDockPanel>(f.Form, "DockPanel1")->geometry(), QRect(t, 0, site->width() - t, site->height()));
+    EXPECT_EQ(Control<TDockPanel>(f.Form, "DockPanel1")->geometry(),
+              QRect(t, 0, site->width() - t, site->height()));
     EXPECT_TRUE(Control<TLogPane>(f.Form, "Memo1")->isVisible());
     EXPECT_EQ(Control<TDockPanel>(f.Form, "pnlTealPanel")->Color(), QColor(240, 251, 255));
     EXPECT_EQ(Control<TDockPanel>(f.Form, "DockPanel2")->Caption(), QStringLiteral("App  Port"));
-    for (TDockPanel* p : {Control<TDockPanel>(f.Form, "Information"), Control<TDockPanel>(f.Form, "pnlTealPanel"), Control<TDockPanel>(f.Form, "DockPanel2")}) {
+    for (TDockPanel* p :
+         {Control<TDockPanel>(f.Form, "Information"), Control<TDockPanel>(f.Form, "pnlTealPanel"),
+          Control<TDockPanel>(f.Form, "DockPanel2")}) {
         EXPECT_FALSE(p->Visible());
         EXPECT_EQ(p->Buttons(), TDockPanel::pbMenu | TDockPanel::pbPin);
     }

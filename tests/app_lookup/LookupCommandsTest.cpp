@@ -1,8 +1,8 @@
 #include "app/Main.h"
+#include "controls/LogPane.h"
 #include "support/Controls.h"
 #include <QLineEdit>
 #include <QPushButton>
-#include "controls/LogPane.h"
 
 #include "net/ConsoleCommand.h"
 #include "net/NetworkReport.h"
@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 // A window that stays offline at start-up: no refresh, no fetch, no message boxes.
 TForm1Services OfflineServices(QStringList& Errors)
 {
@@ -34,12 +35,13 @@ QStringList LogLines(TForm1& Form)
 }
 
 // Sets PATH for the scope of one test and puts the old one back.
-class TPathOverride {
-public:
+class TPathOverride
+{
+  public:
     explicit TPathOverride(const char* Path) : FOld(qgetenv("PATH")) { qputenv("PATH", Path); }
     ~TPathOverride() { qputenv("PATH", FOld); }
 
-private:
+  private:
     QByteArray FOld;
 };
 
@@ -67,7 +69,8 @@ TEST_F(TLookupWindow, DnsToIpWritesOneSentence)
         {"nosuchhost.invalid", "Error in Name"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LookUp(c.Typed), QStringList{"Ip Address for " + c.Typed + " Is >> " + c.Answer}) << c.Typed.toStdString();
+        EXPECT_EQ(LookUp(c.Typed), QStringList{"Ip Address for " + c.Typed + " Is >> " + c.Answer})
+            << c.Typed.toStdString();
     EXPECT_EQ(Control<QLineEdit>(Form, "Edit10")->text(), "nosuchhost.invalid");
     EXPECT_TRUE(Errors.isEmpty());
 }
@@ -145,9 +148,8 @@ TEST(CliLookup, VerbsPrintTheWindowsLines)
         std::vector<std::string> argv{QUILLO_CLI_PATH};
         argv.insert(argv.end(), c.Args.begin(), c.Args.end());
         std::vector<std::string> lines;
-        const TConsoleRun run = RunConsoleCommand(argv, [&](const std::vector<std::string>& L) {
-            lines.insert(lines.end(), L.begin(), L.end());
-        });
+        const TConsoleRun run = RunConsoleCommand(
+            argv, [&](const std::vector<std::string>& L) { lines.insert(lines.end(), L.begin(), L.end()); });
         ASSERT_TRUE(run.Started);
         EXPECT_EQ(lines, c.Lines) << c.Args[0];
         EXPECT_EQ(run.ExitCode, c.Exit) << c.Args[0];
@@ -157,7 +159,9 @@ TEST(CliLookup, VerbsPrintTheWindowsLines)
 TEST(CliLookup, IpConfigPrintsTheReportOrOneLineWithoutIp)
 {
     std::vector<std::string> lines;
-    const auto collect = [&](const std::vector<std::string>& L) { lines.insert(lines.end(), L.begin(), L.end()); };
+    const auto collect = [&](const std::vector<std::string>& L) {
+        lines.insert(lines.end(), L.begin(), L.end());
+    };
     TConsoleRun run = RunConsoleCommand({QUILLO_CLI_PATH, "ipconfig"}, collect);
     EXPECT_EQ(run.ExitCode, 0);
     ASSERT_FALSE(lines.empty());

@@ -1,4 +1,8 @@
 #include "app/Main.h"
+#include "controls/CircularProgress.h"
+#include "controls/IPAddressEdit.h"
+#include "controls/LogPane.h"
+#include "controls/ValidateEdit.h"
 #include "support/Controls.h"
 #include <QCheckBox>
 #include <QLabel>
@@ -6,17 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include "controls/CircularProgress.h"
-#include "controls/IPAddressEdit.h"
-#include "controls/LogPane.h"
-#include "controls/ValidateEdit.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 // The outside world as one test sees it: what each service answers and what the
 // window asked.
 struct TWorld {
@@ -57,7 +58,8 @@ struct TWorld {
 
 QStringList AddressFields(TForm1& f)
 {
-    return {Control<TIPAddressEdit>(f, "Edit2")->Text(), Control<TIPAddressEdit>(f, "Edit3")->Text(), Control<TIPAddressEdit>(f, "Edit4")->Text(), Control<TIPAddressEdit>(f, "Edit7")->Text(),
+    return {Control<TIPAddressEdit>(f, "Edit2")->Text(), Control<TIPAddressEdit>(f, "Edit3")->Text(),
+            Control<TIPAddressEdit>(f, "Edit4")->Text(), Control<TIPAddressEdit>(f, "Edit7")->Text(),
             Control<TIPAddressEdit>(f, "Edit8")->Text()};
 }
 } // namespace
@@ -118,8 +120,7 @@ TEST(MainWindowRefresh, FetchFailingShowsZerosWithoutAMessage)
     TWorld world;
     world.Public = "error";
     TForm1 form(world.Services());
-    EXPECT_EQ(AddressFields(form),
-              QStringList({"10.0.0.5", "0.0.0.0", "0.0.0.0", "0.0.0.0", "0.0.0.0"}));
+    EXPECT_EQ(AddressFields(form), QStringList({"10.0.0.5", "0.0.0.0", "0.0.0.0", "0.0.0.0", "0.0.0.0"}));
     EXPECT_EQ(form.TrayIcon1()->toolTip(), "Quillo>>0.0.0.0");
     EXPECT_TRUE(world.Errors.isEmpty());
 }
@@ -151,7 +152,8 @@ TEST(MainWindow, StartStateAndInventory)
     EXPECT_FALSE(Control<QCheckBox>(form, "CheckBox1")->isChecked());
     EXPECT_FALSE(Control<QCheckBox>(form, "CheckBox2")->isChecked());
     EXPECT_FALSE(Control<TCircularProgress>(form, "CircularProgress1")->isVisibleTo(&form));
-    EXPECT_EQ(Control<QPushButton>(form, "ScanForPortsButton")->text().split('\n'), QStringList({"Scan for", "Open PORTS"}));
+    EXPECT_EQ(Control<QPushButton>(form, "ScanForPortsButton")->text().split('\n'),
+              QStringList({"Scan for", "Open PORTS"}));
     EXPECT_EQ(Control<QPushButton>(form, "StopScanForPortsButton")->text(), "Stop ");
     EXPECT_EQ(Control<TIPAddressEdit>(form, "Edit8")->toolTip(), "Seconf IP for Range");
     EXPECT_EQ(Control<QToolButton>(form, "SpeedButton1")->toolTip(), "bout");

@@ -1,13 +1,16 @@
 // The window's controls as a user meets them: every button clicked and every menu item
 // triggered through the real widgets, where the window opens, and what covers what.
+#include "Testbed.h"
 #include "app/About.h"
 #include "app/Main.h"
-#include "support/Controls.h"
 #include "controls/CircularProgress.h"
-#include "controls/dock/DockPanel.h"
+#include "controls/IPAddressEdit.h"
 #include "controls/LogPane.h"
+#include "controls/ValidateEdit.h"
+#include "controls/dock/DockPanel.h"
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"
+#include "support/Controls.h"
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -15,9 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include "controls/IPAddressEdit.h"
-#include "controls/ValidateEdit.h"
-#include "Testbed.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -37,7 +37,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // Offline except for loopback: every address field is set to a loopback address before a
 // command runs, the dialog and the printer are answered here.
 struct TWorld {
@@ -93,7 +94,10 @@ QStringList Lines(const TLogPane* Pane)
     return lines;
 }
 
-bool Ended(QThread* Worker) { return !Worker || Worker->isFinished(); }
+bool Ended(QThread* Worker)
+{
+    return !Worker || Worker->isFinished();
+}
 
 // One way into the window: a control clicked or a menu item triggered, what is set up
 // before, and the handler's own visible effect after.
@@ -122,7 +126,8 @@ TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
              EXPECT_TRUE(Control<QCheckBox>(f, "CheckBox1")->isChecked());
              EXPECT_TRUE(f.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
          }},
-        {"SpeedButton5", [](TForm1& f, TWorld&) { ASSERT_FALSE(Control<TDockPanel>(f, "Information")->Visible()); },
+        {"SpeedButton5",
+         [](TForm1& f, TWorld&) { ASSERT_FALSE(Control<TDockPanel>(f, "Information")->Visible()); },
          [](TForm1& f, TWorld&) { EXPECT_TRUE(Control<TDockPanel>(f, "Information")->Visible()); }},
         {"PingBtn", [](TForm1& f, TWorld&) { Control<TIPAddressEdit>(f, "Edit4")->SetText("127.0.0.1"); },
          [](TForm1& f, TWorld&) {
@@ -137,8 +142,9 @@ TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
          [](TForm1& f, TWorld&) {
              ASSERT_NE(f.RangeScanWorker(), nullptr);
              ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(f.RangeScanWorker()); }, 20000));
-             EXPECT_EQ(Lines(Control<TLogPane>(f, "Memo1")), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
-                                                        "Test Ip  127.0.0.2  Ok"}));
+             EXPECT_EQ(Lines(Control<TLogPane>(f, "Memo1")),
+                       QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
+                                    "Test Ip  127.0.0.2  Ok"}));
          }},
         {"StopScanIPButton",
          [](TForm1& f, TWorld&) {
@@ -160,7 +166,9 @@ TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
          [](TForm1& f, TWorld&) {
              ASSERT_NE(f.PortScanWorker(), nullptr);
              ASSERT_TRUE(QTest::qWaitFor([&] { return Ended(f.PortScanWorker()); }, 20000));
-             EXPECT_TRUE(Lines(Control<TLogPane>(f, "Memo1")).value(0).startsWith("Check for All  LOCAL IP PORTS On  127.0.0.1"))
+             EXPECT_TRUE(Lines(Control<TLogPane>(f, "Memo1"))
+                             .value(0)
+                             .startsWith("Check for All  LOCAL IP PORTS On  127.0.0.1"))
                  << Lines(Control<TLogPane>(f, "Memo1")).join('|').toStdString();
          }},
         {"StopScanForPortsButton",
@@ -181,26 +189,36 @@ TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
         {"Button4",
          [](TForm1& f, TWorld&) {
              Control<TDockPanel>(f, "DockPanel2")->Show(); // the App Port panel unfolds from its tab
-             ASSERT_TRUE(QTest::qWaitFor([&] { return Control<QPushButton>(f, "Button4")->isVisible(); }, 4000));
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return Control<QPushButton>(f, "Button4")->isVisible(); }, 4000));
              Control<QLineEdit>(f, "Edit9")->setText("no-such-program-here");
          },
-         [](TForm1& f, TWorld&) { EXPECT_EQ(Control<QPlainTextEdit>(f, "Memo3")->toPlainText(), "No ports Found"); }},
+         [](TForm1& f, TWorld&) {
+             EXPECT_EQ(Control<QPlainTextEdit>(f, "Memo3")->toPlainText(), "No ports Found");
+         }},
         {"IPConfigButton", [](TForm1& f, TWorld&) { f.AppendLogLine("before"); },
          [](TForm1& f, TWorld&) {
              EXPECT_NE(Lines(Control<TLogPane>(f, "Memo1")).value(0), "before");
-             EXPECT_TRUE(Control<TLogPane>(f, "Memo1")->toPlainText().contains("127.0.0.1")) << Control<TLogPane>(f, "Memo1")->toPlainText().toStdString();
+             EXPECT_TRUE(Control<TLogPane>(f, "Memo1")->toPlainText().contains("127.0.0.1"))
+                 << Control<TLogPane>(f, "Memo1")->toPlainText().toStdString();
          }},
         {"DnsToIp", [](TForm1& f, TWorld&) { Control<QLineEdit>(f, "Edit10")->setText("127.0.0.1"); },
          [](TForm1& f, TWorld&) {
-             EXPECT_TRUE(Lines(Control<TLogPane>(f, "Memo1")).value(0).startsWith("Ip Address for 127.0.0.1 Is >> "));
+             EXPECT_TRUE(
+                 Lines(Control<TLogPane>(f, "Memo1")).value(0).startsWith("Ip Address for 127.0.0.1 Is >> "));
          }},
         {"BitBtn1", none,
-         [](TForm1&, TWorld& w) { EXPECT_EQ(w.Errors, QStringList{"There is no default printer currently selected"}); }},
-        {"Button1", none, [](TForm1&, TWorld& w) { EXPECT_EQ(w.DialogFilters, QStringList{"(Rich File (*.rtf)"}); }},
-        {"Button2", none, [](TForm1&, TWorld& w) { EXPECT_EQ(w.DialogFilters, QStringList{"(HTML File (*.html)"}); }},
+         [](TForm1&, TWorld& w) {
+             EXPECT_EQ(w.Errors, QStringList{"There is no default printer currently selected"});
+         }},
+        {"Button1", none,
+         [](TForm1&, TWorld& w) { EXPECT_EQ(w.DialogFilters, QStringList{"(Rich File (*.rtf)"}); }},
+        {"Button2", none,
+         [](TForm1&, TWorld& w) { EXPECT_EQ(w.DialogFilters, QStringList{"(HTML File (*.html)"}); }},
         // The tray menu's items, also the window's own pop-up menu.
         {"Hide1", none, [](TForm1& f, TWorld&) { EXPECT_FALSE(f.isVisible()); }},
-        {"Show1", [](TForm1& f, TWorld&) { f.hide(); }, [](TForm1& f, TWorld&) { EXPECT_TRUE(f.isVisible()); }},
+        {"Show1", [](TForm1& f, TWorld&) { f.hide(); },
+         [](TForm1& f, TWorld&) { EXPECT_TRUE(f.isVisible()); }},
         {"Close1", none,
          [](TForm1& f, TWorld&) {
              EXPECT_FALSE(f.isVisible());
@@ -253,7 +271,8 @@ TEST(WindowControls, AboutButtonAndTheWindowsMenu)
     QTest::mouseClick(Control<QToolButton>(form, "SpeedButton1"), Qt::LeftButton);
     EXPECT_TRUE(aboutShown);
 
-    const QPoint blank(form.width() - 5, 5 + Control<QLabel>(form, "Panel3")->height()); // right of Edit10's row, above nothing
+    const QPoint blank(form.width() - 5,
+                       5 + Control<QLabel>(form, "Panel3")->height()); // right of Edit10's row, above nothing
     QContextMenuEvent event(QContextMenuEvent::Mouse, blank, form.mapToGlobal(blank));
     QApplication::sendEvent(&form, &event);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.PopupMenu1()->isVisible(); }, 2000));
@@ -286,15 +305,17 @@ TEST(WindowControls, NoShownControlCoversAnother)
     Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.255");
     QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isVisible());
-    EXPECT_EQ(Control<TCircularProgress>(form, "CircularProgress1")->parentWidget(), Control<QFrame>(form, "Panel1"));
+    EXPECT_EQ(Control<TCircularProgress>(form, "CircularProgress1")->parentWidget(),
+              Control<QFrame>(form, "Panel1"));
     EXPECT_EQ(Control<TCircularProgress>(form, "CircularProgress1")->geometry(), QRect(101, 22, 64, 64));
 
     // The controls a user sees: the window's named widgets, each a whole control (the
     // parts inside a composite control are its own business).
     QList<QWidget*> shown;
     for (QWidget* w : form.findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) ||
-            w->width() <= 0 || w->height() <= 0 || w->window() != &form)
+        if (!w->isVisible() || w->objectName().isEmpty() ||
+            w->objectName().startsWith(QLatin1String("qt_")) || w->width() <= 0 || w->height() <= 0 ||
+            w->window() != &form)
             continue;
         bool insideControl = false;
         for (QWidget* p = w->parentWidget(); p && p != &form; p = p->parentWidget())

@@ -13,17 +13,18 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <memory>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <memory>
 
-namespace {
+namespace
+{
 // The window's outside world: offline except that the public address is a loopback one,
 // so every address field starts at 127.0.0.1; message boxes are recorded.
 struct TWorld {
@@ -63,14 +64,16 @@ void ClearField(TIPAddressEdit* Edit, int Index)
 
 bool ScanButtonsEnabled(TForm1& F)
 {
-    EXPECT_EQ(Control<QPushButton>(F, "StartIpScanButton")->isEnabled(), Control<QPushButton>(F, "ScanForPortsButton")->isEnabled());
+    EXPECT_EQ(Control<QPushButton>(F, "StartIpScanButton")->isEnabled(),
+              Control<QPushButton>(F, "ScanForPortsButton")->isEnabled());
     return Control<QPushButton>(F, "StartIpScanButton")->isEnabled();
 }
 
 // Until the worker has ended: its last hand-over (hiding the indicator) is done by then.
 bool WaitForRangeEnd(TForm1& F)
 {
-    return QTest::qWaitFor([&] { return !F.RangeScanWorker() || F.RangeScanWorker()->isFinished(); }, 20000) &&
+    return QTest::qWaitFor([&] { return !F.RangeScanWorker() || F.RangeScanWorker()->isFinished(); },
+                           20000) &&
            ScanButtonsEnabled(F);
 }
 // Runs Body with the calling thread, and the threads it starts meanwhile, in a network
@@ -116,7 +119,9 @@ TEST(PingCommand, LoopbackWritesTheFourLines)
     EXPECT_EQ(lines[0], "Resolving host '127.0.0.1'");
     EXPECT_EQ(lines[1], "Host '127.0.0.1' is 127.0.0.1");
     EXPECT_EQ(lines[2], "Sending 56 bytes to 127.0.0.1 (127.0.0.1)");
-    EXPECT_TRUE(QRegularExpression("^Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs$").match(lines[3]).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs$")
+                    .match(lines[3])
+                    .hasMatch())
         << lines[3].toStdString();
     EXPECT_TRUE(world.Errors.isEmpty());
 
@@ -184,7 +189,8 @@ TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
     TWorld world;
     TForm1 form(world.Services());
     Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.10");
-    Control<TIPAddressEdit>(form, "Edit8")->SetText("10.9.9.14"); // only the last field of the second address counts
+    Control<TIPAddressEdit>(form, "Edit8")
+        ->SetText("10.9.9.14"); // only the last field of the second address counts
     QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     EXPECT_FALSE(ScanButtonsEnabled(form));
     EXPECT_FALSE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
@@ -192,9 +198,10 @@ TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
     EXPECT_EQ(form.RangeFirst(), 10);
     EXPECT_EQ(form.RangeSecond(), 14);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
-              QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok", "Test Ip  127.0.0.11  Ok",
-                           "Test Ip  127.0.0.12  Ok", "Test Ip  127.0.0.13  Ok", "Test Ip  127.0.0.14  Ok"}));
+    EXPECT_EQ(
+        Lines(Control<TLogPane>(form, "Memo1")),
+        QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok", "Test Ip  127.0.0.11  Ok",
+                     "Test Ip  127.0.0.12  Ok", "Test Ip  127.0.0.13  Ok", "Test Ip  127.0.0.14  Ok"}));
     EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "127.0.0.14");
     EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
     ASSERT_NE(form.RangeScanWorker(), nullptr); // an ended worker stays until the next command frees it
@@ -210,7 +217,8 @@ TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
     Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.0.10");
     QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok"}));
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
+              QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok"}));
 }
 
 TEST(RangeCommand, RefusalsAndTheirOrder)
@@ -219,7 +227,8 @@ TEST(RangeCommand, RefusalsAndTheirOrder)
     TForm1 form(world.Services());
     form.AppendLogLine("kept");
 
-    ClearField(Control<TIPAddressEdit>(form, "Edit8"), 1); // an illegal second address is refused before the log is cleared
+    ClearField(Control<TIPAddressEdit>(form, "Edit8"),
+               1); // an illegal second address is refused before the log is cleared
     QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     EXPECT_EQ(world.Errors, QStringList{"Second Ping Ip Not Legal "});
     EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")).last(), "kept");
@@ -245,7 +254,8 @@ TEST(RangeCommand, StopMidSweep)
     QUILLO_ICMP_TEST();
     TWorld world;
     TForm1 form(world.Services());
-    QTest::mouseClick(Control<QPushButton>(form, "StopScanIPButton"), Qt::LeftButton); // no worker: nothing happens
+    QTest::mouseClick(Control<QPushButton>(form, "StopScanIPButton"),
+                      Qt::LeftButton); // no worker: nothing happens
     EXPECT_TRUE(ScanButtonsEnabled(form));
 
     Control<TIPAddressEdit>(form, "Edit7")->SetText("127.0.0.0");
@@ -277,14 +287,16 @@ TEST(RangeCommand, SaysSoWhenPingingIsNotPermitted)
         GTEST_SKIP() << "no network namespace may be made here";
     EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
               QStringList({"Testing For Range of IP", "", QString::fromLatin1(PingText::PingNotPermitted)}));
-    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "127.0.0.3"); // every address was still gone through
+    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0),
+              "127.0.0.3"); // every address was still gone through
     EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
 
     // With permission again, the same window's next sweep has no such line.
     QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")), QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok",
-                                                  "Test Ip  127.0.0.2  Ok", "Test Ip  127.0.0.3  Ok"}));
+    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
+              QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.1  Ok", "Test Ip  127.0.0.2  Ok",
+                           "Test Ip  127.0.0.3  Ok"}));
 }
 
 // A new range command ends the running sweep (after its current address) before the new one.
@@ -301,8 +313,9 @@ TEST(RangeCommand, RestartEndsTheRunningSweepFirst)
     Control<TIPAddressEdit>(form, "Edit8")->SetText("127.0.1.8");
     QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
-    EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
-              QStringList({"Testing For Range of IP", "", "Test Ip  127.0.1.7  Ok", "Test Ip  127.0.1.8  Ok"}));
+    EXPECT_EQ(
+        Lines(Control<TLogPane>(form, "Memo1")),
+        QStringList({"Testing For Range of IP", "", "Test Ip  127.0.1.7  Ok", "Test Ip  127.0.1.8  Ok"}));
 }
 
 // The window closes and is destroyed mid-sweep. The sweep is provably still under way when
@@ -323,7 +336,8 @@ TEST(RangeCommand, WindowClosingMidSweep)
     ASSERT_NE(worker, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     form->Queue().WaitUntil([&] {
-        return Lines(Control<TLogPane>(*form, "Memo1")).size() > 3 || std::chrono::steady_clock::now() > deadline;
+        return Lines(Control<TLogPane>(*form, "Memo1")).size() > 3 ||
+               std::chrono::steady_clock::now() > deadline;
     });
     ASSERT_TRUE(worker->isRunning());
     ASSERT_FALSE(worker->isFinished());

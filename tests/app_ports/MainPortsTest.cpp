@@ -1,25 +1,26 @@
 // The port commands of the real main window: All Ports, Find, the port scan and Stop,
 // on real loopback sockets held by this test.
 #include "app/Main.h"
-#include "support/Controls.h"
+#include "controls/CircularProgress.h"
+#include "controls/LogPane.h"
+#include "controls/ValidateEdit.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/TestThread1.h"
+#include "support/Controls.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include "controls/CircularProgress.h"
-#include "controls/LogPane.h"
-#include "controls/ValidateEdit.h"
 
 #include <QFontMetrics>
-#include <algorithm>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // No network, no desktop: the window's services answer from here.
 struct TWorld {
@@ -38,8 +39,9 @@ struct TWorld {
 
 const QString Self = QStringLiteral("test_app_ports");
 
-class TMainPorts : public ::testing::Test {
-protected:
+class TMainPorts : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         Listener = Sockets.Listen("127.0.0.1");
@@ -62,7 +64,8 @@ protected:
     }
     bool ScanButtonsEnabled()
     {
-        return Control<QPushButton>(Form, "ScanForPortsButton")->isEnabled() && Control<QPushButton>(Form, "StartIpScanButton")->isEnabled();
+        return Control<QPushButton>(Form, "ScanForPortsButton")->isEnabled() &&
+               Control<QPushButton>(Form, "StartIpScanButton")->isEnabled();
     }
 
     TLoopbackSockets Sockets;
@@ -101,7 +104,9 @@ TEST_F(TMainPorts, AllPortsListsEveryEndpointOnceSortedByName)
         EXPECT_EQ(own, 3);
     }
     for (int i = 1; i < list->topLevelItemCount(); ++i)
-        ASSERT_LE(QString::localeAwareCompare(list->topLevelItem(i - 1)->text(0), list->topLevelItem(i)->text(0)), 0)
+        ASSERT_LE(
+            QString::localeAwareCompare(list->topLevelItem(i - 1)->text(0), list->topLevelItem(i)->text(0)),
+            0)
             << i;
     const QFontMetrics fm(list->font());
     for (int c = 0; c < 5; ++c) {
@@ -123,8 +128,10 @@ TEST_F(TMainPorts, FindShowsTheProgramsPortsOrNoPortsFound)
     const QString text = Control<QPlainTextEdit>(Form, "Memo3")->toPlainText();
     const QString listening = QStringLiteral("Loc %1 - Rem 0\n").arg(Port);
     EXPECT_TRUE(text.contains(listening)) << text.toStdString();
-    const int first = text.indexOf(QStringLiteral("Loc %1 - Rem %2\n").arg(Port).arg(std::min(ClientPorts[0], ClientPorts[1])));
-    const int second = text.indexOf(QStringLiteral("Loc %1 - Rem %2\n").arg(Port).arg(std::max(ClientPorts[0], ClientPorts[1])));
+    const int first = text.indexOf(
+        QStringLiteral("Loc %1 - Rem %2\n").arg(Port).arg(std::min(ClientPorts[0], ClientPorts[1])));
+    const int second = text.indexOf(
+        QStringLiteral("Loc %1 - Rem %2\n").arg(Port).arg(std::max(ClientPorts[0], ClientPorts[1])));
     EXPECT_LT(text.indexOf(listening), first);
     EXPECT_LT(first, second);
     EXPECT_FALSE(text.contains(QLatin1Char('\r')));
@@ -132,7 +139,8 @@ TEST_F(TMainPorts, FindShowsTheProgramsPortsOrNoPortsFound)
     for (const char* name : {"no-such-program", ""}) {
         Control<QLineEdit>(Form, "Edit9")->setText(QString::fromUtf8(name));
         Control<QPushButton>(Form, "Button4")->click();
-        EXPECT_EQ(Control<QPlainTextEdit>(Form, "Memo3")->toPlainText(), QStringLiteral("No ports Found")) << name;
+        EXPECT_EQ(Control<QPlainTextEdit>(Form, "Memo3")->toPlainText(), QStringLiteral("No ports Found"))
+            << name;
     }
 }
 
@@ -148,11 +156,14 @@ TEST_F(TMainPorts, AllPortsAndFindShowDualStackAndIPv6Listeners)
     QStringList own;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->text(0) == Self && (item->text(2) == QString::number(dualPort) || item->text(2) == QString::number(v6Port)))
-            own << QStringList{item->text(1), item->text(2), item->text(3), item->text(4)}.join(QLatin1Char(' '));
+        if (item->text(0) == Self &&
+            (item->text(2) == QString::number(dualPort) || item->text(2) == QString::number(v6Port)))
+            own << QStringList{item->text(1), item->text(2), item->text(3), item->text(4)}.join(
+                QLatin1Char(' '));
     }
     own.sort();
-    QStringList expected{QStringLiteral("0.0.0.0 %1 0.0.0.0 0").arg(dualPort), QStringLiteral("::1 %1 :: 0").arg(v6Port)};
+    QStringList expected{QStringLiteral("0.0.0.0 %1 0.0.0.0 0").arg(dualPort),
+                         QStringLiteral("::1 %1 :: 0").arg(v6Port)};
     expected.sort();
     EXPECT_EQ(own, expected);
 
@@ -180,8 +191,8 @@ TEST_F(TMainPorts, ScanToItsEndThenStop)
     EXPECT_FALSE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
     WaitForScan();
     const QString notOpen = Self + QStringLiteral("\t  port %1\t Not Open").arg(Port);
-    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"), QString(), notOpen,
-                                       notOpen, notOpen}));
+    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"),
+                                       QString(), notOpen, notOpen, notOpen}));
     EXPECT_TRUE(ScanButtonsEnabled());
     EXPECT_TRUE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());
 
@@ -190,7 +201,8 @@ TEST_F(TMainPorts, ScanToItsEndThenStop)
     ASSERT_FALSE(Control<QRadioButton>(Form, "All")->isChecked());
     Control<QPushButton>(Form, "ScanForPortsButton")->click();
     WaitForScan();
-    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Check for All Open  LOCAL IP PORTS On  127.0.0.1"), QString()}));
+    EXPECT_EQ(LogLines(),
+              (QStringList{QStringLiteral("Check for All Open  LOCAL IP PORTS On  127.0.0.1"), QString()}));
 
     Control<QPushButton>(Form, "StopScanForPortsButton")->click();
     EXPECT_EQ(Form.PortScanWorker(), nullptr);
@@ -218,7 +230,8 @@ TEST_F(TMainPorts, InvalidPortTextShowsAMessageAndEndsTheScan)
     Control<QPushButton>(Form, "ScanForPortsButton")->click();
     WaitForScan();
     ASSERT_EQ(World.Errors.size(), 1);
-    EXPECT_TRUE(World.Errors[0].startsWith(QLatin1String("Up to this Port to Scan"))) << World.Errors[0].toStdString();
+    EXPECT_TRUE(World.Errors[0].startsWith(QLatin1String("Up to this Port to Scan")))
+        << World.Errors[0].toStdString();
     EXPECT_EQ(Control<TLogPane>(Form, "Memo1")->LineCount(), 0);
     EXPECT_TRUE(ScanButtonsEnabled());
     EXPECT_TRUE(Control<TCircularProgress>(Form, "CircularProgress1")->isHidden());

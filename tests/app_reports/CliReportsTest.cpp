@@ -1,23 +1,24 @@
 // quillo-cli's --rtf and --html: a real port scan of one loopback port that is taken,
 // so its line is red, saved as both reports.
-#include "support/RtfReader.h"
 #include "app/Main.h"
+#include "controls/ValidateEdit.h"
+#include "scan/TestThread1.h"
 #include "support/CliRun.h"
 #include "support/Controls.h"
-#include "scan/TestThread1.h"
+#include "support/RtfReader.h"
 #include <QPushButton>
-#include "controls/ValidateEdit.h"
 
 #include <QFile>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 struct TRun {
     int Code = -1;
     QString Out;
@@ -72,8 +73,9 @@ TEST(CliReports, PortScanSavedAsRtfAndHtmlWithRedLines)
     const QString html = dir.filePath(QStringLiteral("scan.html"));
     const QString port = QString::number(taken.Port);
     // The options go anywhere, in both spellings.
-    const TRun run = RunCli({QStringLiteral("portscan"), QStringLiteral("--rtf"), rtf, QStringLiteral("--from"), port,
-                             QStringLiteral("--to"), port, QStringLiteral("--html=") + html});
+    const TRun run =
+        RunCli({QStringLiteral("portscan"), QStringLiteral("--rtf"), rtf, QStringLiteral("--from"), port,
+                QStringLiteral("--to"), port, QStringLiteral("--html=") + html});
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
     const QString notOpen = QStringLiteral("  port %1\t Not Open").arg(port);
     ASSERT_TRUE(run.Out.contains(notOpen)) << run.Out.toStdString();
@@ -102,7 +104,8 @@ TEST(CliReports, PortScanSavedAsRtfAndHtmlWithRedLines)
     const QByteArray page = ReadAll(html);
     EXPECT_TRUE(page.startsWith("<HTML>\r\n"));
     EXPECT_TRUE(page.contains("******* &nbsp;Saved ON "));
-    EXPECT_TRUE(page.contains("<SPAN style=\"color: #FF0000; font-size: 10pt; font-family: Arial Narrow;\"><B>"));
+    EXPECT_TRUE(
+        page.contains("<SPAN style=\"color: #FF0000; font-size: 10pt; font-family: Arial Narrow;\"><B>"));
     EXPECT_TRUE(page.contains(QStringLiteral(" &nbsp;port %1\t Not Open").arg(port).toLatin1()));
 }
 
@@ -120,14 +123,16 @@ TEST(CliReports, MissingFileNameIsRefusedAndAFailedSaveIsReported)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QString target = blocker + QStringLiteral("/x.html");
-    const TRun failed = RunCli({QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("1"),
-                                QStringLiteral("--to"), QStringLiteral("1"), QStringLiteral("--html"), target});
+    const TRun failed =
+        RunCli({QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("1"),
+                QStringLiteral("--to"), QStringLiteral("1"), QStringLiteral("--html"), target});
     EXPECT_EQ(failed.Code, 3);
     EXPECT_TRUE(failed.Err.contains(QStringLiteral("Cannot create file \"%1\". Not a directory").arg(target)))
         << failed.Err.toStdString();
 }
 
-namespace {
+namespace
+{
 // The RTF without its dated header line, which differs by the second it was saved in.
 QByteArray WithoutHeader(const QByteArray& Rtf)
 {
@@ -169,13 +174,15 @@ TEST(CliReports, PortScanRtfMatchesTheWindows)
     QTest::mouseClick(Control<QPushButton>(form, "Button1"), Qt::LeftButton);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
-    const TRun run = RunCli({QStringLiteral("portscan"), QStringLiteral("--from"), port, QStringLiteral("--to"), port,
-                             QStringLiteral("--rtf"), cliRtf});
+    const TRun run = RunCli({QStringLiteral("portscan"), QStringLiteral("--from"), port,
+                             QStringLiteral("--to"), port, QStringLiteral("--rtf"), cliRtf});
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
 
     const QByteArray window = ReadAll(windowRtf);
     const QByteArray cli = ReadAll(cliRtf);
-    EXPECT_EQ(WithoutHeader(cli), WithoutHeader(window)) << "window:\n" << window.toStdString() << "\ncli:\n" << cli.toStdString();
+    EXPECT_EQ(WithoutHeader(cli), WithoutHeader(window)) << "window:\n"
+                                                         << window.toStdString() << "\ncli:\n"
+                                                         << cli.toStdString();
     TRtfDocument doc;
     QString error;
     ASSERT_TRUE(ReadRtf(cli, doc, error)) << error.toStdString();
@@ -220,9 +227,10 @@ TEST(CliReports, RefusedInputWritesNoReport)
     const QList<QStringList> cases{
         {QStringLiteral("ping"), QStringLiteral("--rtf"), rtf},
         {QStringLiteral("--html"), html, QStringLiteral("ping"), QStringLiteral("1.2.3.999")},
-        {QStringLiteral("--rtf"), rtf, QStringLiteral("--html"), html, QStringLiteral("range"), QStringLiteral("127.0.0.9"),
-         QStringLiteral("127.0.0.1")},
-        {QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("x"), QStringLiteral("--rtf=") + rtf},
+        {QStringLiteral("--rtf"), rtf, QStringLiteral("--html"), html, QStringLiteral("range"),
+         QStringLiteral("127.0.0.9"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("x"),
+         QStringLiteral("--rtf=") + rtf},
         {QStringLiteral("lookup"), QString(), QStringLiteral("--html"), html},
     };
     for (const QStringList& args : cases) {
@@ -234,7 +242,8 @@ TEST(CliReports, RefusedInputWritesNoReport)
         EXPECT_FALSE(QFile::exists(html));
     }
     // The same options before a verb that runs: both reports are written.
-    const TRun ok = RunCli({QStringLiteral("--rtf"), rtf, QStringLiteral("--html=") + html, QStringLiteral("--version")});
+    const TRun ok =
+        RunCli({QStringLiteral("--rtf"), rtf, QStringLiteral("--html=") + html, QStringLiteral("--version")});
     EXPECT_EQ(ok.Code, 0) << ok.Err.toStdString();
     EXPECT_TRUE(ReadAll(rtf).startsWith("{\\rtf1"));
     EXPECT_TRUE(ReadAll(html).startsWith("<HTML>"));

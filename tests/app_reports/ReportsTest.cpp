@@ -1,29 +1,30 @@
 // The window's reports: Print, Rtf and Html, with the save dialog and the printer
 // answered by the test and the files read back.
-#include "support/RtfReader.h"
 #include "app/Main.h"
-#include "support/Controls.h"
-#include "controls/LogPane.h"
 #include "controls/LogDocumentSource.h"
+#include "controls/LogPane.h"
 #include "report/ReportFile.h"
+#include "support/Controls.h"
+#include "support/RtfReader.h"
 
-#include <QDateTime>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 const QString Web = QStringLiteral("http://www.example.com/quillo");
 
 // The outside world of one test: what the dialog answers, where the printer prints,
@@ -71,7 +72,8 @@ void FillPortScanLog(TForm1& Form, int Rows = 4)
     Form.AppendLogLine(QString());
     for (int i = 0; i < Rows; ++i) {
         if (i % 2)
-            Form.AppendHighlightedLogLine(QStringLiteral("prog%1\t  port %2\t Not Open").arg(i).arg(1000 + i));
+            Form.AppendHighlightedLogLine(
+                QStringLiteral("prog%1\t  port %2\t Not Open").arg(i).arg(1000 + i));
         else
             Form.AppendLogLine(QStringLiteral("prog%1\t  port %2\t Open").arg(i).arg(1000 + i));
     }
@@ -148,7 +150,8 @@ TEST(Reports, RtfSaveWritesHeaderAndLogAndLeavesTheLogAsItWas)
 
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(ReadRtf(ReadAll(dir.filePath(QStringLiteral("report.rtf"))), doc, error)) << error.toStdString();
+    ASSERT_TRUE(ReadRtf(ReadAll(dir.filePath(QStringLiteral("report.rtf"))), doc, error))
+        << error.toStdString();
     ASSERT_EQ(doc.Paragraphs.size(), lines + 1);
     ExpectHeader(doc.Paragraphs[0].Text(), SavedOnLead, from, to);
     for (int i = 0; i < lines; ++i) {
@@ -186,12 +189,9 @@ TEST(Reports, FileNamesGetTheirExtensionOnlyWhenTheyHaveNone)
         const char* Written;
         bool Html;
     } cases[] = {
-        {"report", "report.rtf", false},
-        {"report.txt", "report.txt", false}, // RTF whatever the name says
-        {"report.", "report.", false},
-        {"dotted.dir/report", "dotted.dir/report.rtf", false},
-        {"page", "page.html", true},
-        {"page.txt", "page.txt", true},
+        {"report", "report.rtf", false}, {"report.txt", "report.txt", false}, // RTF whatever the name says
+        {"report.", "report.", false},   {"dotted.dir/report", "dotted.dir/report.rtf", false},
+        {"page", "page.html", true},     {"page.txt", "page.txt", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Chosen);
@@ -227,14 +227,17 @@ TEST(Reports, HtmlSaveHasTheHeaderAsFirstParagraphAndRedLinesRed)
     // Header (5 lines + empty), paragraph, span, then the header line of the report.
     ASSERT_GT(items.size(), 9);
     EXPECT_EQ(items[6], QStringLiteral("<P STYLE=\"text-align: left;\">"));
-    EXPECT_EQ(items[7], QStringLiteral("<SPAN style=\"color: #000000; font-size: 10pt; font-family: Arial Narrow;\"><B>"));
+    EXPECT_EQ(
+        items[7],
+        QStringLiteral("<SPAN style=\"color: #000000; font-size: 10pt; font-family: Arial Narrow;\"><B>"));
     QString header = items[8];
     header.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     ExpectHeader(header, SavedOnLead, from, to);
     EXPECT_TRUE(items[8].startsWith(QStringLiteral("******* &nbsp;Saved ON ")));
-    EXPECT_TRUE(bytes.contains(
-        "<BR></B></SPAN><SPAN style=\"color: #FF0000; font-size: 10pt; font-family: Arial Narrow;\"><B>prog1\t &nbsp;port 1001\t Not Open\r\n"));
-    EXPECT_TRUE(bytes.contains("<BR></B></SPAN><SPAN style=\"color: #000000; font-size: 10pt; font-family: Arial Narrow;\"><B>a &lt; b &amp; &quot;c&quot;\r\n"));
+    EXPECT_TRUE(bytes.contains("<BR></B></SPAN><SPAN style=\"color: #FF0000; font-size: 10pt; font-family: "
+                               "Arial Narrow;\"><B>prog1\t &nbsp;port 1001\t Not Open\r\n"));
+    EXPECT_TRUE(bytes.contains("<BR></B></SPAN><SPAN style=\"color: #000000; font-size: 10pt; font-family: "
+                               "Arial Narrow;\"><B>a &lt; b &amp; &quot;c&quot;\r\n"));
     EXPECT_TRUE(bytes.endsWith("</P>\r\n\r\n  </BODY>\r\n</HTML>\r\n"));
     EXPECT_EQ(Snapshot(form), before);
 }
@@ -257,7 +260,8 @@ TEST(Reports, FolderThatCannotBeWrittenShowsTheErrorAndKeepsTheLog)
         world.Answer = blocker + (html ? QStringLiteral("/log.html") : QStringLiteral("/log.rtf"));
         html ? form.Button2Click() : form.Button1Click();
         ASSERT_EQ(world.Errors.size(), 1);
-        EXPECT_EQ(world.Errors[0], QStringLiteral("Cannot create file \"%1\". Not a directory").arg(world.Answer));
+        EXPECT_EQ(world.Errors[0],
+                  QStringLiteral("Cannot create file \"%1\". Not a directory").arg(world.Answer));
         EXPECT_EQ(Snapshot(form), before);
     }
 }
@@ -324,8 +328,8 @@ TEST(Reports, HtmlDialogProposesHtmlAndAsksBeforeReplacing)
                     proposed = edit->text();
                     // Enter, from the event loop: its question runs a loop of its own, and
                     // this timer does not fire again while its call is still running.
-                    QMetaObject::invokeMethod(edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); },
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); }, Qt::QueuedConnection);
                 } else if (!question.isEmpty() && !dialogLeft) {
                     dialogLeft = true;
                     fd->reject(); // No: back in the dialog, the user cancels
@@ -396,13 +400,17 @@ TEST(Reports, PrintOfSeveralPagesHasHeaderAndEveryLine)
     QString first = text.section(QLatin1Char('\n'), 0, 0).simplified();
     QStringList allowed;
     for (QDateTime t = from.addSecs(-1); t <= to.addSecs(1); t = t.addSecs(1))
-        allowed << (QString::fromLatin1(PrintedOnLead) + ReportDateTimeText(t) + QStringLiteral("  By ") + Web).simplified();
+        allowed << (QString::fromLatin1(PrintedOnLead) + ReportDateTimeText(t) + QStringLiteral("  By ") +
+                    Web)
+                       .simplified();
     EXPECT_TRUE(allowed.contains(first)) << first.toStdString();
     qsizetype at = 0;
     for (int i = 0; i < 140; ++i) {
         const QString want = QStringLiteral("prog%1").arg(i);
-        const QRegularExpression row(QStringLiteral("\\b%1\\s+port %2\\s+%3").arg(want).arg(1000 + i).arg(
-            i % 2 ? QStringLiteral("Not Open") : QStringLiteral("Open")));
+        const QRegularExpression row(QStringLiteral("\\b%1\\s+port %2\\s+%3")
+                                         .arg(want)
+                                         .arg(1000 + i)
+                                         .arg(i % 2 ? QStringLiteral("Not Open") : QStringLiteral("Open")));
         const QRegularExpressionMatch m = row.match(text, at);
         ASSERT_TRUE(m.hasMatch()) << want.toStdString();
         at = m.capturedEnd();

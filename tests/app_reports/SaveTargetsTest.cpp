@@ -4,10 +4,10 @@
 // must end as the kind of file it was, keep its old content when the save fails, and the
 // failure must carry the system's own reason.
 #include "app/Main.h"
-#include "support/CliRun.h"
-#include "support/Controls.h"
 #include "controls/LogPane.h"
 #include "net/PingCommand.h"
+#include "support/CliRun.h"
+#include "support/Controls.h"
 #include <QPushButton>
 
 #include <QDir>
@@ -18,8 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <iostream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,9 +27,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-std::string Std(const QString& S) { return QFile::encodeName(S).toStdString(); }
+std::string Std(const QString& S)
+{
+    return QFile::encodeName(S).toStdString();
+}
 
 struct TSaveRun {
     int Code = -1; // exit code; -1 when it did not exit by itself
@@ -82,7 +86,8 @@ void WriteFile(const QString& Path, const QByteArray& Bytes, mode_t Mode = 0644)
 // Every name in Folder, hidden ones too: a temporary file left behind shows here.
 QStringList Names(const QString& Folder)
 {
-    return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 bool IsReport(const QByteArray& Bytes, bool Html)
@@ -109,7 +114,8 @@ struct TKind {
 
 TKind KindOf(const QString& Path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(Std(Path).c_str(), &st) != 0)
         return {};
     return {st.st_mode & S_IFMT, st.st_rdev, st.st_ino, st.st_mode & 07777};
@@ -117,7 +123,8 @@ TKind KindOf(const QString& Path)
 
 QString Message(const QString& Path, int Errno)
 {
-    return QStringLiteral("Cannot create file \"%1\". %2").arg(Path, QString::fromLocal8Bit(std::strerror(Errno)));
+    return QStringLiteral("Cannot create file \"%1\". %2")
+        .arg(Path, QString::fromLocal8Bit(std::strerror(Errno)));
 }
 
 // One target of the table: how to make it, what the save must do to it.
@@ -125,8 +132,8 @@ struct TTarget {
     const char* Name;
     // Makes the target in Folder and gives its path; an empty path skips the row.
     std::function<QString(const QString& Folder)> Make;
-    int Errno = 0;            // the failure's reason; 0: the save succeeds
-    bool Replaced = false;    // a regular file that gets the report in place of its content
+    int Errno = 0;             // the failure's reason; 0: the save succeeds
+    bool Replaced = false;     // a regular file that gets the report in place of its content
     bool ReceivesBytes = true; // false: a device that swallows or refuses what it is given
 };
 
@@ -136,38 +143,52 @@ std::vector<TTarget> Targets(bool Html)
 {
     const QString ext = Html ? QStringLiteral(".html") : QStringLiteral(".rtf");
     return {
-        {"regular file", [ext](const QString& D) {
+        {"regular file",
+         [ext](const QString& D) {
              const QString p = D + QStringLiteral("/old") + ext;
              WriteFile(p, OldContent, 0640);
              return p;
-         }, 0, true},
-        {"read-only file", [ext](const QString& D) {
+         },
+         0, true},
+        {"read-only file",
+         [ext](const QString& D) {
              const QString p = D + QStringLiteral("/read-only") + ext;
              WriteFile(p, OldContent, 0444);
              return p;
-         }, 0, true},
-        {"missing folder", [ext](const QString& D) { return D + QStringLiteral("/missing/new") + ext; }, ENOENT},
-        {"folder that is a file", [ext](const QString& D) {
+         },
+         0, true},
+        {"missing folder", [ext](const QString& D) { return D + QStringLiteral("/missing/new") + ext; },
+         ENOENT},
+        {"folder that is a file",
+         [ext](const QString& D) {
              WriteFile(D + QStringLiteral("/plain"), OldContent);
              return D + QStringLiteral("/plain/new") + ext;
-         }, ENOTDIR},
-        {"device node like /dev/full", [ext](const QString& D) {
+         },
+         ENOTDIR},
+        {"device node like /dev/full",
+         [ext](const QString& D) {
              const QString p = D + QStringLiteral("/full") + ext;
              return MakeDevice(p, 1, 7) ? p : QString();
-         }, ENOSPC, false, false},
-        {"device node like /dev/null", [ext](const QString& D) {
+         },
+         ENOSPC, false, false},
+        {"device node like /dev/null",
+         [ext](const QString& D) {
              const QString p = D + QStringLiteral("/null") + ext;
              return MakeDevice(p, 1, 3) ? p : QString();
-         }, 0, false, false},
-        {"FIFO without a reader", [ext](const QString& D) {
+         },
+         0, false, false},
+        {"FIFO without a reader",
+         [ext](const QString& D) {
              const QString p = D + QStringLiteral("/lonely") + ext;
              return ::mkfifo(Std(p).c_str(), 0600) == 0 ? p : QString();
-         }, ENXIO, false, false},
+         },
+         ENXIO, false, false},
     };
 }
 
 // Checks a target after a save that has not replaced it.
-void ExpectUntouched(const QString& Path, const TKind& Before, const QString& Folder, const QStringList& NamesBefore)
+void ExpectUntouched(const QString& Path, const TKind& Before, const QString& Folder,
+                     const QStringList& NamesBefore)
 {
     EXPECT_EQ(KindOf(Path), Before) << "the target is still the same file of the same kind";
     EXPECT_EQ(Names(Folder), NamesBefore) << "no temporary file is left";
@@ -210,7 +231,9 @@ struct TWindow {
     {
         Answer = Path;
         Errors.clear();
-        QTest::mouseClick(Html ? Control<QPushButton>(*Form, "Button2") : Control<QPushButton>(*Form, "Button1"), Qt::LeftButton);
+        QTest::mouseClick(Html ? Control<QPushButton>(*Form, "Button2")
+                               : Control<QPushButton>(*Form, "Button1"),
+                          Qt::LeftButton);
         return Errors;
     }
 };
@@ -225,7 +248,8 @@ TEST(SaveTargets, EveryTargetKeepsItsKindAndAFailureSaysWhy)
     for (bool html : {false, true}) {
         for (const TTarget& t : Targets(html)) {
             for (bool window : {false, true}) {
-                SCOPED_TRACE(std::string(t.Name) + (html ? ", html" : ", rtf") + (window ? ", window" : ", quillo-cli"));
+                SCOPED_TRACE(std::string(t.Name) + (html ? ", html" : ", rtf") +
+                             (window ? ", window" : ", quillo-cli"));
                 QTemporaryDir dir;
                 const QString path = t.Make(dir.path());
                 if (path.isEmpty()) {
@@ -252,18 +276,21 @@ TEST(SaveTargets, EveryTargetKeepsItsKindAndAFailureSaysWhy)
                     const QByteArray printed = ReadFd(out[0]);
                     ::close(out[0]);
                     EXPECT_EQ(run.Code, t.Errno ? 3 : 0);
-                    EXPECT_TRUE(printed.startsWith("quillo-cli ")) << "the verb's own output: " << printed.toStdString();
+                    EXPECT_TRUE(printed.startsWith("quillo-cli "))
+                        << "the verb's own output: " << printed.toStdString();
                     error = QString::fromLocal8Bit(run.Err).trimmed();
                 }
                 EXPECT_EQ(error, t.Errno ? Message(path, t.Errno) : QString());
 
                 if (t.Replaced) {
                     EXPECT_TRUE(IsReport(ReadFile(path), html));
-                    EXPECT_EQ(KindOf(path).Permissions, before.Permissions) << "the file keeps its permission bits";
+                    EXPECT_EQ(KindOf(path).Permissions, before.Permissions)
+                        << "the file keeps its permission bits";
                     EXPECT_EQ(Names(dir.path()), namesBefore) << "no temporary file is left";
                 } else if (t.Errno == ENOENT || t.Errno == ENOTDIR) {
                     EXPECT_EQ(Names(dir.path()), namesBefore) << "nothing is created";
-                    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("plain"))), t.Errno == ENOTDIR ? OldContent : QByteArray());
+                    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("plain"))),
+                              t.Errno == ENOTDIR ? OldContent : QByteArray());
                 } else {
                     ExpectUntouched(path, before, dir.path(), namesBefore);
                 }
@@ -281,7 +308,8 @@ TEST(SaveTargets, FifoWithAReaderGetsTheReport)
         for (bool window : {false, true}) {
             SCOPED_TRACE(std::string(html ? "html" : "rtf") + (window ? ", window" : ", quillo-cli"));
             QTemporaryDir dir;
-            const QString fifo = dir.filePath(html ? QStringLiteral("pipe.html") : QStringLiteral("pipe.rtf"));
+            const QString fifo =
+                dir.filePath(html ? QStringLiteral("pipe.html") : QStringLiteral("pipe.rtf"));
             ASSERT_EQ(::mkfifo(Std(fifo).c_str(), 0600), 0);
             // The reader is open before the save begins; the report fits the FIFO's buffer.
             const int reader = ::open(Std(fifo).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -292,8 +320,9 @@ TEST(SaveTargets, FifoWithAReaderGetsTheReport)
                 EXPECT_EQ(w.Save(fifo, html), QStringList());
             } else {
                 const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-                const TSaveRun run =
-                    RunCli({QStringLiteral("--version"), html ? QStringLiteral("--html") : QStringLiteral("--rtf"), fifo}, out);
+                const TSaveRun run = RunCli({QStringLiteral("--version"),
+                                             html ? QStringLiteral("--html") : QStringLiteral("--rtf"), fifo},
+                                            out);
                 ::close(out);
                 EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
                 EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
@@ -314,8 +343,8 @@ TEST(SaveTargets, StandardOutputIntoAFileAndIntoAPipe)
 {
     for (bool html : {false, true}) {
         SCOPED_TRACE(html ? "html" : "rtf");
-        const QStringList args{html ? QStringLiteral("--html") : QStringLiteral("--rtf"), QStringLiteral("/dev/stdout"),
-                               QStringLiteral("--version")};
+        const QStringList args{html ? QStringLiteral("--html") : QStringLiteral("--rtf"),
+                               QStringLiteral("/dev/stdout"), QStringLiteral("--version")};
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.txt"));
         const int fd = ::open(Std(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -347,9 +376,10 @@ TEST(SaveTargets, StandardOutputIntoAFileAndIntoAPipe)
         run = RunCli(args, out[1]);
         ::close(out[1]);
         EXPECT_EQ(run.Code, 3) << "a broken pipe is reported, not a silent end by SIGPIPE";
-        EXPECT_EQ(QString::fromLocal8Bit(run.Err),
-                  Message(QStringLiteral("/dev/stdout"), EPIPE) + QStringLiteral("\nCannot write to standard output. ") +
-                      QString::fromLocal8Bit(std::strerror(EPIPE)) + QLatin1Char('\n'));
+        EXPECT_EQ(QString::fromLocal8Bit(run.Err), Message(QStringLiteral("/dev/stdout"), EPIPE) +
+                                                       QStringLiteral("\nCannot write to standard output. ") +
+                                                       QString::fromLocal8Bit(std::strerror(EPIPE)) +
+                                                       QLatin1Char('\n'));
     }
 }
 
@@ -385,9 +415,9 @@ TEST(SaveTargets, FailedWriteKeepsTheOldContent)
         const QString path = dir.filePath(html ? QStringLiteral("old.html") : QStringLiteral("old.rtf"));
         WriteFile(path, OldContent);
         const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const TSaveRun run = RunCli({html ? QStringLiteral("--html") : QStringLiteral("--rtf"), path,
-                                    QStringLiteral("--version")},
-                                   out, OldContent.size());
+        const TSaveRun run = RunCli(
+            {html ? QStringLiteral("--html") : QStringLiteral("--rtf"), path, QStringLiteral("--version")},
+            out, OldContent.size());
         ::close(out);
         EXPECT_EQ(run.Code, 3);
         EXPECT_EQ(QString::fromLocal8Bit(run.Err).trimmed(), Message(path, EFBIG));
@@ -417,9 +447,11 @@ TEST(SaveTargets, DevFullGivesItsOwnReasonAndStaysADevice)
     const TKind before = KindOf(QStringLiteral("/dev/full"));
     ASSERT_EQ(before.Type, mode_t(S_IFCHR));
     for (const char* option : {"--rtf", "--html"}) {
-        const TSaveRun run = RunCli({QStringLiteral("--version"), QString::fromLatin1(option), QStringLiteral("/dev/full")}, out);
+        const TSaveRun run = RunCli(
+            {QStringLiteral("--version"), QString::fromLatin1(option), QStringLiteral("/dev/full")}, out);
         EXPECT_EQ(run.Code, 3) << option;
-        EXPECT_EQ(QString::fromLocal8Bit(run.Err).trimmed(), Message(QStringLiteral("/dev/full"), ENOSPC)) << option;
+        EXPECT_EQ(QString::fromLocal8Bit(run.Err).trimmed(), Message(QStringLiteral("/dev/full"), ENOSPC))
+            << option;
         EXPECT_EQ(KindOf(QStringLiteral("/dev/full")), before) << option;
     }
     ::close(out);
@@ -440,8 +472,13 @@ TEST(SaveTargets, StandardOutputThatCannotBeWrittenIsAFailure)
         {{QStringLiteral("--version")}, 3, lost},
         {{QStringLiteral("--help")}, 3, lost},
         {{QStringLiteral("ports")}, 3, lost},
-        {{QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("1")}, 3, lost},
-        {{QStringLiteral("find"), QStringLiteral("no-such-program-here")}, 3, lost}, // 1 when its line is printed
+        {{QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
+          QStringLiteral("1")},
+         3,
+         lost},
+        {{QStringLiteral("find"), QStringLiteral("no-such-program-here")},
+         3,
+         lost}, // 1 when its line is printed
         {{QStringLiteral("ping")}, 2, QString::fromLatin1(PingText::NoSite) + QLatin1Char('\n')},
     };
     const int out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);

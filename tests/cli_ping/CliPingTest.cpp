@@ -1,28 +1,34 @@
 // quillo-cli check-ip, ping and range as a user runs them: a real child process, its
 // exit code, standard output and standard error. Loopback only.
-#include "net/PingCommand.h"
 #include "Testbed.h"
+#include "net/PingCommand.h"
 #include "support/CliRun.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 // quillo-cli as an ordinary user (nobody, no capabilities) in a network namespace of its
 // own: only loopback, and ping_group_range at the kernel's default "1 0", as on a Debian
 // 12 desktop. Helper is the ICMP helper it is to use. Needs root to set up.
 TCliRun RunCliAsOrdinaryUser(const std::string& Helper, const std::vector<std::string>& Args)
 {
-    std::vector<std::string> argv{"unshare", "--net", "--", "sh", "-c",
+    std::vector<std::string> argv{"unshare",
+                                  "--net",
+                                  "--",
+                                  "sh",
+                                  "-c",
                                   "ip link set lo up || exit 77\n"
                                   "exec setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all "
                                   "env QUILLO_ICMP_HELPER=\"$0\" \"$@\"",
-                                  Helper, CliPath()};
+                                  Helper,
+                                  CliPath()};
     argv.insert(argv.end(), Args.begin(), Args.end());
     return RunProgram(argv);
 }
@@ -56,11 +62,13 @@ TEST(CliPing, PingWritesTheCommandsLines)
     for (const char* given : {"127.0.0.1", " 127.0.0.1", "127.0.0.1 ", " 127 . 0 . 0 . 1 "}) {
         const TCliRun run = RunCli({"ping", given});
         EXPECT_EQ(run.ExitCode, 0) << '"' << given << "\" " << run.Err;
-        EXPECT_TRUE(std::regex_match(run.Out, std::regex("Resolving host '127\\.0\\.0\\.1'\n"
-                                                         "Host '127\\.0\\.0\\.1' is 127\\.0\\.0\\.1\n"
-                                                         "Sending 56 bytes to 127\\.0\\.0\\.1 \\(127\\.0\\.0\\.1\\)\n"
-                                                         "Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs\n")))
-            << '"' << given << "\"\n" << run.Out;
+        EXPECT_TRUE(
+            std::regex_match(run.Out, std::regex("Resolving host '127\\.0\\.0\\.1'\n"
+                                                 "Host '127\\.0\\.0\\.1' is 127\\.0\\.0\\.1\n"
+                                                 "Sending 56 bytes to 127\\.0\\.0\\.1 \\(127\\.0\\.0\\.1\\)\n"
+                                                 "Received 56 bytes from 127\\.0\\.0\\.1 in \\d+ msecs\n")))
+            << '"' << given << "\"\n"
+            << run.Out;
     }
 }
 
@@ -99,7 +107,9 @@ TEST(CliPing, RefusedInputGoesToStandardErrorWithExitCode2)
         {{"range", "1.2.3", "1.2.3.4"}, "", "First Ping Ip Not Legal \n"},
         {{"range", "1.2.3.4", "x"}, "", "Second Ping Ip Not Legal \n"},
         // the order is checked after the heading, as in the window
-        {{"range", "127.0.0.9", "127.0.0.8"}, "Testing For Range of IP\n\n", "Second Ip is smaller the first Ip \n"},
+        {{"range", "127.0.0.9", "127.0.0.8"},
+         "Testing For Range of IP\n\n",
+         "Second Ip is smaller the first Ip \n"},
     };
     for (const auto& c : cases) {
         const TCliRun run = RunCli(c.Args);
@@ -128,8 +138,9 @@ TEST(CliPing, RangeSaysSoWhenPingingIsNotPermitted)
 TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
 {
     if (geteuid() != 0 || Testbed::InsideIcmpNamespace())
-        GTEST_SKIP() << "needs root: gives a copy of the ICMP helper cap_net_raw and runs quillo-cli as nobody "
-                        "in a network namespace of its own";
+        GTEST_SKIP()
+            << "needs root: gives a copy of the ICMP helper cap_net_raw and runs quillo-cli as nobody "
+               "in a network namespace of its own";
     char dir[] = "/tmp/quillo-helper-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     chmod(dir, 0755);
@@ -168,10 +179,11 @@ TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
                          "Test Ip  127.0.0.3  Ok\nTest Ip  127.0.0.4  Ok\n");
 
     // The build tree's helper has no capability: no way is left, and quillo-cli says why.
-    const std::string reason = "quillo-cli: ICMP echo is not available: net.ipv4.ping_group_range is \"1 0\", which "
-                               "leaves out this user's groups; this process has no cap_net_raw for a raw ICMP "
-                               "socket; the ICMP helper " QUILLO_ICMP_HELPER_PATH " cannot send either (it needs "
-                               "cap_net_raw: setcap cap_net_raw+ep " QUILLO_ICMP_HELPER_PATH ")\n";
+    const std::string reason =
+        "quillo-cli: ICMP echo is not available: net.ipv4.ping_group_range is \"1 0\", which "
+        "leaves out this user's groups; this process has no cap_net_raw for a raw ICMP "
+        "socket; the ICMP helper " QUILLO_ICMP_HELPER_PATH " cannot send either (it needs "
+        "cap_net_raw: setcap cap_net_raw+ep " QUILLO_ICMP_HELPER_PATH ")\n";
     const TCliRun noPing = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"ping", "127.0.0.1"});
     EXPECT_EQ(noPing.ExitCode, 1);
     EXPECT_EQ(noPing.Out, "Resolving host '127.0.0.1'\nHost '127.0.0.1' is 127.0.0.1\n"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string Shown(const std::vector<std::string>& Args)
 {
@@ -27,7 +28,8 @@ TEST(CliRefusedInput, EveryVerbExits2WithTheMessageOnStandardErrorOnly)
     };
     const TCase cases[] = {
         {{"portscan", "--from", "x"}, "First Port To Scan: \"x\" is not a whole number.\n"},
-        {{"portscan", "--from", "1", "--to", "8O"}, "Up to this Port to Scan: \"8O\" is not a whole number.\n"},
+        {{"portscan", "--from", "1", "--to", "8O"},
+         "Up to this Port to Scan: \"8O\" is not a whole number.\n"},
         {{"portscan", "--from", "1.5"}, "First Port To Scan: \"1.5\" is not a whole number.\n"},
         {{"portscan", "--choice", "most"}, std::nullopt},
         {{"portscan", "--from"}, std::nullopt},

@@ -17,8 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-class TOwnNetwork {
-public:
+class TOwnNetwork
+{
+  public:
     TOwnNetwork()
     {
         FOriginal = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
@@ -48,7 +49,7 @@ public:
     bool Made() const { return FMade; }
     const std::string& Why() const { return FWhy; }
 
-private:
+  private:
     static bool LoopbackUp()
     {
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

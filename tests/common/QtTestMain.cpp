@@ -1,8 +1,8 @@
 // gtest entry point for tests that need a QApplication. Test discovery runs the
 // binary without the tests' environment, so the platform is chosen here.
 #include <QApplication>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

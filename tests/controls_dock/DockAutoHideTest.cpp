@@ -4,7 +4,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 bool WaitFor(const std::function<bool()>& ACondition, int ATimeout = 4000)
 {
     return QTest::qWaitFor(ACondition, ATimeout);

@@ -5,7 +5,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 // Drags APanel by its header to AGlobal and lets go there.
 void DragHeader(TDockPanel* APanel, const QPoint& AGlobal)
 {
@@ -69,7 +70,8 @@ TEST(DockDrag, HeaderDragDocksAndFloats)
     TDockFixture f;
     const int t = f.Site->StripThickness();
     f.TealPanel->Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 4000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 4000));
 
     // Dropped near the right edge of the output pane: docked on its right.
     const QPoint target = f.DockPanel1->mapToGlobal(QPoint(f.DockPanel1->width() - 40, 200));
@@ -112,7 +114,8 @@ TEST(DockDrag, HidingTheOnlyPanelHidesTheFloatingWindow)
 {
     TDockFixture f;
     f.TealPanel->Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 4000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 4000));
     DragHeader(f.TealPanel, f.Window->mapToGlobal(QPoint(f.Window->width() + 100, 50)));
     auto* floating = qobject_cast<TDockSiteWindow*>(f.TealPanel->window());
     ASSERT_NE(floating, nullptr);

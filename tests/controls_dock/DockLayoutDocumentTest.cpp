@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 QByteArray Doc(const char* AZones)
 {
     return QByteArray("<?xml version=\"1.0\"?><sitelist><site id=\"SELF_SITE\">") + AZones +
@@ -103,8 +104,9 @@ TEST(DockLayoutDocument, NestedLayoutRoundTripsThroughASecondSite)
 TEST(DockLayoutDocument, ValueEncodings)
 {
     TDockLayoutElement e(QStringLiteral("zone"));
-    const std::vector<std::pair<const char*, bool>> bools = {
-        {"1", true}, {"0", false}, {"2", true}, {"-1", true}, {"true", true}, {"FALSE", false}, {"True", true}};
+    const std::vector<std::pair<const char*, bool>> bools = {{"1", true},   {"0", false},   {"2", true},
+                                                             {"-1", true},  {"true", true}, {"FALSE", false},
+                                                             {"True", true}};
     for (const auto& [text, value] : bools) {
         e.SetAttribute(QStringLiteral("b"), QString::fromLatin1(text));
         EXPECT_EQ(e.BoolAttribute(QStringLiteral("b"), !value), value) << text;
@@ -136,7 +138,8 @@ TEST(DockLayoutDocument, IntegersAreDecimalOnly)
         try {
             EXPECT_EQ(e.IntAttribute(QStringLiteral("size"), -1), -1) << text;
         } catch (const TDockLayoutError& error) {
-            EXPECT_EQ(error.Message(), QStringLiteral("'%1' is not a valid integer value.").arg(QLatin1String(text)));
+            EXPECT_EQ(error.Message(),
+                      QStringLiteral("'%1' is not a valid integer value.").arg(QLatin1String(text)));
         }
     }
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 struct TSeqCase {
     std::string Name;
     int Extent;
@@ -35,7 +36,10 @@ TEST(DockSequence, SizesFollowSharesMinimumsAndSpace)
          {{150, 0, F}, {150, 0, F}, {40, 1, P}},
          {32, 128, 32}},
         {"a lone fixed item grows to the extent", 300, {{100, 0, F}}, {300}},
-        {"too little room: equal parts by running total", 80, {{50, 0.5, P}, {50, 0, S}, {50, 0.5, P}}, {24, 24, 24}},
+        {"too little room: equal parts by running total",
+         80,
+         {{50, 0.5, P}, {50, 0, S}, {50, 0.5, P}},
+         {24, 24, 24}},
         {"running total rounds halves to even", 9, {{1, 0.5, P}, {1, 0.5, P}}, {2, 3}},
     };
     for (const auto& c : cases) {
@@ -61,7 +65,7 @@ TEST(DockSequence, SharesAreStoredBackAndAddUpToOne)
 
 TEST(DockSequence, RoundHalfEven)
 {
-    const std::vector<std::pair<double, int>> cases = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {2.4999, 2},
+    const std::vector<std::pair<double, int>> cases = {{0.5, 0},    {1.5, 2},  {2.5, 2},   {2.4999, 2},
                                                        {2.5001, 3}, {-0.5, 0}, {-1.5, -2}, {7, 7}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(RoundHalfEven(value), expected) << value;

@@ -95,7 +95,8 @@ TEST(DockSite, PinDocksAtStoredSizeAndUnpinSlidesBackToTheStrip)
     const int t = f.Site->StripThickness();
     TDockPanel* info = f.Information;
     f.Site->SlidePanelOut(info, TDockEdge::Left, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 3000));
 
     // Pin: docked at its stored 209 px beside the output pane, a 4 px splitter between.
     const QRect pin = info->HeaderButtons()[0].Bounds;
@@ -136,7 +137,8 @@ TEST(DockSite, CloseButtonTakesThePanelOutOfTheLayout)
     TDockFixture f;
     f.TealPanel->SetButtons(TDockPanel::pbMenu | TDockPanel::pbPin | TDockPanel::pbClose);
     f.Site->SlidePanelOut(f.TealPanel, TDockEdge::Left, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.Site->Shifter()->State() == TPanelShifter::pssOpened; }, 3000));
     ASSERT_EQ(f.TealPanel->HeaderButtons()[0].Kind, TDockPanel::pbClose);
     QTest::mouseClick(f.TealPanel, Qt::LeftButton, {}, f.TealPanel->HeaderButtons()[0].Bounds.center());
     EXPECT_FALSE(f.TealPanel->PanelVisible());

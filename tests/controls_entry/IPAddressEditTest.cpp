@@ -3,8 +3,8 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QImage>
+#include <QMenu>
 #include <QSignalSpy>
 
 namespace
@@ -358,10 +358,12 @@ TEST(IPAddressEdit, ContextMenuPasteIsTheSamePaste)
     TIPAddressEdit& edit = *w.Control;
     edit.SetText(QStringLiteral("10.9.8.7"));
     TIPAddressField* field = edit.Field(2);
-    for (const auto& [clipboard, after] : {std::pair{"192.168.1.23/24", "192.168.1.23"}, std::pair{"10.1.2.300", "192.168.1.23"}}) {
+    for (const auto& [clipboard, after] :
+         {std::pair{"192.168.1.23/24", "192.168.1.23"}, std::pair{"10.1.2.300", "192.168.1.23"}}) {
         SCOPED_TRACE(clipboard);
         QGuiApplication::clipboard()->setText(QString::fromLatin1(clipboard));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, field->rect().center(), field->mapToGlobal(field->rect().center()));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, field->rect().center(),
+                                field->mapToGlobal(field->rect().center()));
         QApplication::sendEvent(field, &event);
         QMenu* menu = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -373,7 +375,8 @@ TEST(IPAddressEdit, ContextMenuPasteIsTheSamePaste)
         // The entry that shows the paste key, as a user picks it by its caption.
         QAction* paste = nullptr;
         for (QAction* a : menu->actions())
-            if (a->text().endsWith(QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
+            if (a->text().endsWith(QLatin1Char('\t') +
+                                   QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
                 paste = a;
         ASSERT_NE(paste, nullptr);
         paste->trigger();
@@ -417,8 +420,8 @@ TEST(IPAddressEdit, ColoursFollowTheEnabledState)
     other.setColor(QPalette::Text, QColor(0, 0, 120));
     QApplication::setPalette(other);
     // The new palette reaches the widgets through the event loop.
-    (void)QTest::qWaitFor([&] { return edit.Field(0)->palette().color(QPalette::Base) == QColor(250, 250, 200); },
-                    2000);
+    (void)QTest::qWaitFor(
+        [&] { return edit.Field(0)->palette().color(QPalette::Base) == QColor(250, 250, 200); }, 2000);
     EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Base), QColor(250, 250, 200));
     EXPECT_EQ(edit.Field(0)->palette().color(QPalette::Text), QColor(0, 0, 120));
     QApplication::setPalette(system);

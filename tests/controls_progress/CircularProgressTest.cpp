@@ -19,8 +19,8 @@ TEST(CircularProgress, SegmentRoleTable)
         const char* Roles; // segments 1..12: T transition, A active, I inactive, P progress
     };
     const TCase cases[] = {
-        {1, true, -1, "TIIIIIIIIIII"},  // filling starts: all ahead inactive
-        {5, true, -1, "AAAATIIIIIII"},  // active behind the head
+        {1, true, -1, "TIIIIIIIIIII"}, // filling starts: all ahead inactive
+        {5, true, -1, "AAAATIIIIIII"}, // active behind the head
         {12, true, -1, "AAAAAAAAAAAT"},
         {1, false, -1, "TAAAAAAAAAAA"}, // emptying starts: all ahead still active
         {5, false, -1, "IIIITAAAAAAA"},
@@ -33,10 +33,18 @@ TEST(CircularProgress, SegmentRoleTable)
         std::string roles;
         for (int i = 1; i <= 12; ++i) {
             switch (TCircularProgress::SegmentRole(i, c.T, c.B, c.P)) {
-            case TRole::Transition: roles += 'T'; break;
-            case TRole::Active: roles += 'A'; break;
-            case TRole::InActive: roles += 'I'; break;
-            case TRole::Progress: roles += 'P'; break;
+            case TRole::Transition:
+                roles += 'T';
+                break;
+            case TRole::Active:
+                roles += 'A';
+                break;
+            case TRole::InActive:
+                roles += 'I';
+                break;
+            case TRole::Progress:
+                roles += 'P';
+                break;
             }
         }
         EXPECT_EQ(roles, c.Roles) << "T=" << c.T << " B=" << c.B << " P=" << c.P;
@@ -48,7 +56,7 @@ TEST(CircularProgress, SweepAnglesAndHollowCentreBySize)
     struct TCase {
         int W, H, Sweep;
     };
-    const TCase cases[] = {{30, 30, 22}, {39, 39, 22}, {40, 40, 23}, {60, 60, 24}, {80, 80, 24},
+    const TCase cases[] = {{30, 30, 22}, {39, 39, 22},  {40, 40, 23},   {60, 60, 24},   {80, 80, 24},
                            {80, 40, 23}, {99, 120, 24}, {100, 100, 25}, {199, 199, 25}, {250, 250, 26}};
     for (const auto& c : cases)
         EXPECT_EQ(TCircularProgress::SweepAngle(std::min(c.W, c.H)), c.Sweep) << c.W << "x" << c.H;
@@ -72,7 +80,7 @@ TEST(CircularProgress, SegmentPathsFollowTheSweep)
         const double a = DegreesClockwiseFromTop * M_PI / 180.0;
         return QPointF(40 + Radius * std::sin(a), 40 - Radius * std::cos(a));
     };
-    EXPECT_TRUE(p.SegmentPath(1).contains(at(12, 30)));  // middle of segment 1
+    EXPECT_TRUE(p.SegmentPath(1).contains(at(12, 30))); // middle of segment 1
     EXPECT_TRUE(p.SegmentPath(1).contains(at(1, 30)));
     EXPECT_FALSE(p.SegmentPath(1).contains(at(27, 30))); // in the 6 degree gap
     EXPECT_FALSE(p.SegmentPath(1).contains(at(12, 15))); // hollow centre
@@ -97,7 +105,8 @@ TEST(CircularProgress, PaintsTheSixColours)
     p->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     auto colourAt = [&](double Deg, double Radius) {
         const double a = Deg * M_PI / 180.0;
-        return image.pixelColor(int(std::lround(40 + Radius * std::sin(a))), int(std::lround(40 - Radius * std::cos(a))));
+        return image.pixelColor(int(std::lround(40 + Radius * std::sin(a))),
+                                int(std::lround(40 - Radius * std::cos(a))));
     };
     EXPECT_EQ(colourAt(90 + 12, 30), QColor(0, 0, 160));      // head, segment 4
     EXPECT_EQ(colourAt(30 + 12, 30), QColor(159, 159, 255));  // behind: active
@@ -150,9 +159,18 @@ TEST(CircularProgress, TickRepaintsOnlyThePartWithTheHead)
     TCircularProgress p;
     p.resize(80, 80);
     const QRect expected[13] = {{},
-                                {0, 0, 80, 40},  {40, 0, 40, 40}, {40, 0, 40, 40}, {40, 0, 40, 80},
-                                {40, 40, 40, 40}, {40, 40, 40, 40}, {0, 40, 80, 40}, {0, 40, 44, 40},
-                                {0, 40, 44, 40}, {0, 0, 40, 80},  {0, 0, 40, 44}, {0, 0, 40, 44}};
+                                {0, 0, 80, 40},
+                                {40, 0, 40, 40},
+                                {40, 0, 40, 40},
+                                {40, 0, 40, 80},
+                                {40, 40, 40, 40},
+                                {40, 40, 40, 40},
+                                {0, 40, 80, 40},
+                                {0, 40, 44, 40},
+                                {0, 40, 44, 40},
+                                {0, 0, 40, 80},
+                                {0, 0, 40, 44},
+                                {0, 0, 40, 44}};
     for (int t = 1; t <= 12; ++t) {
         EXPECT_EQ(p.TickRepaintRect(t), expected[t]) << t;
         // The part holds the head segment's outline, and the one just left.

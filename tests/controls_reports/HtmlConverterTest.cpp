@@ -10,11 +10,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 using TItems = std::vector<std::string>;
 const std::string Left = "<P STYLE=\"text-align: left;\">";
-const std::string BlackBold = "<SPAN style=\"color: #000000; font-size: 10pt; font-family: Arial Narrow;\"><B>";
-const std::string DefaultHeaderItem = "<HTML>\r\n  <HEAD>\r\n    <TITLE></TITLE>\r\n  </HEAD>\r\n  <BODY>\r\n";
+const std::string BlackBold =
+    "<SPAN style=\"color: #000000; font-size: 10pt; font-family: Arial Narrow;\"><B>";
+const std::string DefaultHeaderItem =
+    "<HTML>\r\n  <HEAD>\r\n    <TITLE></TITLE>\r\n  </HEAD>\r\n  <BODY>\r\n";
 
 QByteArray ReadAll(const QString& Path)
 {
@@ -46,7 +49,8 @@ TEST(RichEditToHtml, WorkedExampleByteForByte)
     const QString path = dir.filePath(QStringLiteral("log.html"));
     TRichEditToHtml converter;
     std::string error;
-    ASSERT_TRUE(converter.ConvertToHtml(TTextDocumentLogSource(pane.get()), path.toStdString(), &error)) << error;
+    ASSERT_TRUE(converter.ConvertToHtml(TTextDocumentLogSource(pane.get()), path.toStdString(), &error))
+        << error;
 
     const QByteArray expected =
         "<HTML>\r\n"
@@ -73,7 +77,8 @@ TEST(RichEditToHtml, EmptyLogGivesTheFrameOnly)
     TRichEditToHtml converter;
     TItems items;
     converter.ConvertToHtmlStrings(TTextDocumentLogSource(pane.get()), items);
-    const TItems expected{DefaultHeaderItem, Left, BlackBold, "</B></SPAN>", "</P>", "", "  </BODY>", "</HTML>"};
+    const TItems expected{DefaultHeaderItem, Left,     BlackBold, "</B></SPAN>", "</P>", "",
+                          "  </BODY>",       "</HTML>"};
     EXPECT_EQ(items, expected);
 
     // The same from a list of no lines.
@@ -92,9 +97,11 @@ TEST(RichEditToHtml, ColourToHex)
     c.SetRGBColor(0x800000FF); // no such system colour
     EXPECT_EQ(c.HTMLColor(), "000000");
     c.SetRGBColor(0x80000005); // window background, from the desktop's palette
-    EXPECT_EQ(c.HTMLColor(), QGuiApplication::palette().color(QPalette::Base).name().mid(1).toUpper().toStdString());
+    EXPECT_EQ(c.HTMLColor(),
+              QGuiApplication::palette().color(QPalette::Base).name().mid(1).toUpper().toStdString());
     c.SetRGBColor(clWindowText);
-    EXPECT_EQ(c.HTMLColor(), QGuiApplication::palette().color(QPalette::Text).name().mid(1).toUpper().toStdString());
+    EXPECT_EQ(c.HTMLColor(),
+              QGuiApplication::palette().color(QPalette::Text).name().mid(1).toUpper().toStdString());
     EXPECT_EQ(c.RGBColor(), clWindowText);
 }
 
@@ -116,5 +123,6 @@ TEST(RichEditToHtml, PaneSystemColoursComeFromThePalette)
     const TTextDocumentLogSource source(pane.get());
     const QColor base = QGuiApplication::palette().color(QPalette::Base);
     EXPECT_EQ(source.SystemColour(5), MakeRgb(base.red(), base.green(), base.blue()));
-    EXPECT_EQ(ColorValueToRgb(0x80000005, PaletteSystemColour), MakeRgb(base.red(), base.green(), base.blue()));
+    EXPECT_EQ(ColorValueToRgb(0x80000005, PaletteSystemColour),
+              MakeRgb(base.red(), base.green(), base.blue()));
 }

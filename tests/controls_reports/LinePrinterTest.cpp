@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 QString PdfText(const QString& Pdf)
 {
     QProcess p;
@@ -44,7 +45,8 @@ TEST(LinePrinter, SeveralPagesKeepEveryLineInOrder)
     TLinePrinter printer(&pdf.Printer);
     ASSERT_TRUE(printer.BeginDoc());
     printer.SetFont(LogFont());
-    printer.WriteLine(QStringLiteral("*******  PRINTED ON 12/12/26 9:00:00 PM  By http://www.example.com/quillo"));
+    printer.WriteLine(
+        QStringLiteral("*******  PRINTED ON 12/12/26 9:00:00 PM  By http://www.example.com/quillo"));
     printer.WriteLine(QString());
     const int lines = 150;
     for (int i = 0; i < lines; ++i)
@@ -55,8 +57,8 @@ TEST(LinePrinter, SeveralPagesKeepEveryLineInOrder)
     const QString text = PdfText(pdf.Path);
     EXPECT_EQ(text.count(QLatin1Char('\f')), printer.PageCount()) << "one form feed per page";
     // pdftotext gives runs of blanks back as it likes; the header is one row.
-    const QRegularExpression header(
-        QStringLiteral("\\*{7}\\s+PRINTED ON 12/12/26 9:00:00 PM\\s+By http://www\\.example\\.com/quillo\\n"));
+    const QRegularExpression header(QStringLiteral(
+        "\\*{7}\\s+PRINTED ON 12/12/26 9:00:00 PM\\s+By http://www\\.example\\.com/quillo\\n"));
     EXPECT_TRUE(header.match(text).hasMatch()) << text.left(200).toStdString();
     qsizetype at = 0;
     for (int i = 0; i < lines; ++i) {

@@ -1,11 +1,12 @@
 // The log as the reports read it: a header line inserted as line 0 and deleted again
 // leaves every line with its text, colours and tab stops.
-#include "controls/LogPane.h"
 #include "controls/LogDocumentSource.h"
+#include "controls/LogPane.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 // Every paragraph as text, runs with their attributes, and tab stops.
 std::string Snapshot(const TLogSource& Log)
 {
@@ -14,8 +15,8 @@ std::string Snapshot(const TLogSource& Log)
         const TLogParagraph p = Log.Paragraph(i);
         out += "[";
         for (const TLogRun& r : p.Runs)
-            out += r.Text + "|" + std::to_string(r.Attributes.Color) + "|" + std::to_string(r.Attributes.Style) + "|" +
-                   r.Attributes.FaceName + "|" +
+            out += r.Text + "|" + std::to_string(r.Attributes.Color) + "|" +
+                   std::to_string(r.Attributes.Style) + "|" + r.Attributes.FaceName + "|" +
                    std::to_string(r.Attributes.Points) + ";";
         out += " tabs";
         for (double t : p.TabStopsPt)

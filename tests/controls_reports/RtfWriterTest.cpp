@@ -1,9 +1,9 @@
 // The RTF report: read back with a strict reader of our own and with a real RTF reader.
-#include "support/RtfReader.h"
+#include "report/RtfWriter.h"
 #include "controls/LogDocumentSource.h"
 #include "controls/LogPane.h"
-#include "report/RtfWriter.h"
 #include "report/TestLog.h"
+#include "support/RtfReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 const QColor RedColour(255, 0, 0);
 
 // A log as the port scan leaves it: tab stops at 250 and 300 points, a heading, an
@@ -32,7 +33,8 @@ std::unique_ptr<TLogPane> PortScanLog()
     pane->AppendLogLine(QStringLiteral("sshd\t  port 22\t Open"));
     pane->AppendHighlightedLogLine(QStringLiteral("quillo-test\t  port 5432\t Not Open"));
     pane->AppendLogLine(QStringLiteral("cupsd\t  port 631\t Open"));
-    pane->AppendHighlightedLogLine(QStringLiteral("C:\\{odd} caf\u00E9 \u20AC \u03A9 \U0001F600\t  port 7\t Not Open"));
+    pane->AppendHighlightedLogLine(
+        QStringLiteral("C:\\{odd} caf\u00E9 \u20AC \u03A9 \U0001F600\t  port 7\t Not Open"));
     return pane;
 }
 
@@ -91,7 +93,8 @@ TEST(RtfWriter, StylesAlignmentAndTheFinalLine)
 
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(log)), doc, error)) << error.toStdString();
+    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(log)), doc, error))
+        << error.toStdString();
     ASSERT_EQ(doc.Paragraphs.size(), 2);
     EXPECT_EQ(doc.Fonts.value(0), QStringLiteral("Arial")); // the pane's font comes first
     const TRtfParagraph& first = doc.Paragraphs[0];
@@ -113,7 +116,8 @@ TEST(RtfWriter, EmptyLogIsAValidEmptyDocument)
     TLogPane pane;
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(TTextDocumentLogSource(&pane))), doc, error))
+    ASSERT_TRUE(
+        ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(TTextDocumentLogSource(&pane))), doc, error))
         << error.toStdString();
     EXPECT_TRUE(doc.Paragraphs.isEmpty());
 }
@@ -126,7 +130,8 @@ TEST(RtfWriter, RealReaderShowsRedLinesRed)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scan.rtf"));
     std::string error;
-    ASSERT_TRUE(TRtfWriter::SaveToFile(TTextDocumentLogSource(pane.get()), path.toStdString(), &error)) << error;
+    ASSERT_TRUE(TRtfWriter::SaveToFile(TTextDocumentLogSource(pane.get()), path.toStdString(), &error))
+        << error;
 
     QProcess p;
     p.start(unrtf, {QStringLiteral("--html"), path});
@@ -149,7 +154,9 @@ TEST(RtfWriter, RealReaderShowsRedLinesRed)
         const qsizetype fontOpen = html.lastIndexOf(QStringLiteral("<font"), at);
         const qsizetype fontClose = html.lastIndexOf(QStringLiteral("</font>"), at);
         const bool insideFont = fontOpen >= 0 && fontOpen > fontClose;
-        const bool red = insideFont && html.mid(fontOpen, at - fontOpen).contains(QStringLiteral("#ff0000"), Qt::CaseInsensitive);
+        const bool red =
+            insideFont &&
+            html.mid(fontOpen, at - fontOpen).contains(QStringLiteral("#ff0000"), Qt::CaseInsensitive);
         EXPECT_EQ(red, l.Red) << l.Text.toStdString() << "\n" << html.toStdString();
     }
 }

@@ -35,7 +35,8 @@ TEST(SaveDialog, OpensWithTheFiltersTheFirstOneSelectedAndTheLastName)
     });
     ASSERT_TRUE(dialog.Execute(nullptr));
     // The dialog hides each entry's last "(...)": the user sees the descriptions as given.
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("(Rich File (*.rtf) (*.rtf)"), QStringLiteral("Any File (*.*) (*)")}));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("(Rich File (*.rtf) (*.rtf)"),
+                                    QStringLiteral("Any File (*.*) (*)")}));
     EXPECT_EQ(selected, QStringLiteral("(Rich File (*.rtf)")); // the first entry, as the user sees it
     EXPECT_TRUE(suffix.isEmpty());
     EXPECT_FALSE(confirms);
@@ -56,8 +57,9 @@ TEST(SaveDialog, WhatCountsAsAnExtension)
     struct {
         const char* Name;
         bool Has;
-    } cases[] = {{"report", false}, {"report.rtf", true}, {"report.", true},      {"/tmp/a.b/report", false},
-                 {"/tmp/a.b/r.x", true}, {".hidden", true}, {"/tmp/dir/", false}};
+    } cases[] = {{"report", false},          {"report.rtf", true},   {"report.", true},
+                 {"/tmp/a.b/report", false}, {"/tmp/a.b/r.x", true}, {".hidden", true},
+                 {"/tmp/dir/", false}};
     for (const auto& c : cases)
         EXPECT_EQ(TSaveDialog::HasExtension(QString::fromLatin1(c.Name)), c.Has) << c.Name;
 }

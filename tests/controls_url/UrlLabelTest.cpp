@@ -1,8 +1,8 @@
-#include "report/Maker.h"
 #include "controls/UrlLabel.h"
+#include "report/Maker.h"
 
-#include <QDesktopServices>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QSignalSpy>
@@ -11,9 +11,10 @@
 #include <gtest/gtest.h>
 
 // Stands where the browser would be: the desktop hands it every web address opened.
-class TBrowser : public QObject {
+class TBrowser : public QObject
+{
     Q_OBJECT
-public:
+  public:
     TBrowser()
     {
         for (const char* scheme : {"http", "https"})
@@ -25,11 +26,12 @@ public:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
     QList<QUrl> Opened;
-public slots:
+  public slots:
     void Open(const QUrl& Url) { Opened << Url; }
 };
 
-namespace {
+namespace
+{
 const QColor Blue(0, 0, 255), Red(255, 0, 0), Navy(0, 0, 128), White(255, 255, 255);
 
 void Enter(TUrlLabel& l)

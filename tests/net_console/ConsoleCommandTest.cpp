@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 using Lines = std::vector<std::string>;
 const std::string Fffd = "\xEF\xBF\xBD";
 
@@ -22,12 +23,13 @@ struct TCapture {
 TCapture Capture(const std::string& Script, const TConsolePump& Pump = {})
 {
     TCapture c;
-    c.Run = RunConsoleCommand({"sh", "-c", Script},
-                              [&](const Lines& L) {
-                                  ++c.Chunks;
-                                  c.All.insert(c.All.end(), L.begin(), L.end());
-                              },
-                              Pump);
+    c.Run = RunConsoleCommand(
+        {"sh", "-c", Script},
+        [&](const Lines& L) {
+            ++c.Chunks;
+            c.All.insert(c.All.end(), L.begin(), L.end());
+        },
+        Pump);
     return c;
 }
 } // namespace
@@ -38,15 +40,16 @@ TEST(ConsoleText, DecodesUtf8AndReplacesWhatIsNotText)
         std::string In, Out;
     } cases[] = {
         {"plain", "plain"},
-        {"Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {std::string("a\0b", 3), "a" + Fffd + "b"},
-        {"\xFFok", Fffd + "ok"},                      // byte that never starts a sequence
-        {"\xC3", Fffd},                               // sequence cut at the end
-        {"\xE2\x82x", Fffd + "x"},                    // cut short: one replacement for both bytes
-        {"\xC0\xAF", Fffd + Fffd},                    // overlong
-        {"\xED\xA0\x80", Fffd + Fffd + Fffd},         // surrogate
+        {"\xFFok", Fffd + "ok"},                         // byte that never starts a sequence
+        {"\xC3", Fffd},                                  // sequence cut at the end
+        {"\xE2\x82x", Fffd + "x"},                       // cut short: one replacement for both bytes
+        {"\xC0\xAF", Fffd + Fffd},                       // overlong
+        {"\xED\xA0\x80", Fffd + Fffd + Fffd},            // surrogate
         {"\xF4\x90\x80\x80", Fffd + Fffd + Fffd + Fffd}, // above U+10FFFF
-        {"\x80\x80", Fffd + Fffd},                    // lone continuation bytes
+        {"\x80\x80", Fffd + Fffd},                       // lone continuation bytes
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeConsoleText(c.In), c.Out) << c.In;
@@ -76,7 +79,9 @@ TEST(ConsoleCommand, ShortOutputsComeOutAsTheChildWroteThem)
     } cases[] = {
         {"three lines in one burst", "printf 'a\\nb\\nc\\n'", {"a", "b", "c"}},
         {"line split over two writes", "printf 'hel'; sleep 0.3; printf 'lo\\nworld\\n'", {"hello", "world"}},
-        {"stderr interleaved", "echo out1; echo err1 >&2; echo out2; echo err2 >&2", {"out1", "err1", "out2", "err2"}},
+        {"stderr interleaved",
+         "echo out1; echo err1 >&2; echo out2; echo err2 >&2",
+         {"out1", "err1", "out2", "err2"}},
         {"NUL in the middle", "printf 'ab\\000cd\\nnext\\n'", {"ab" + Fffd + "cd", "next"}},
         {"invalid UTF-8", "printf '\\377ok\\n'", {Fffd + "ok"}},
         {"last line without a break", "printf 'first\\nno newline'", {"first", "no newline"}},
@@ -116,7 +121,8 @@ TEST(ConsoleCommand, OneMegabyteNothingLost)
 
 TEST(ConsoleCommand, MissingProgramAddsNothing)
 {
-    for (const std::string& program : {std::string("quillo-no-such-program"), std::string("/nonexistent/dir/prog")}) {
+    for (const std::string& program :
+         {std::string("quillo-no-such-program"), std::string("/nonexistent/dir/prog")}) {
         int calls = 0;
         const TConsoleRun run = RunConsoleCommand({program, "x"}, [&](const Lines&) { ++calls; });
         EXPECT_FALSE(run.Started) << program;
@@ -145,13 +151,16 @@ TEST(ConsoleCommand, SecondCaptureStartedWhileTheFirstRuns)
     TConsoleRun inner;
     const auto collect = [&](const Lines& L) { order.insert(order.end(), L.begin(), L.end()); };
     const TConsoleRun outer = RunConsoleCommand(
-        {"sh", "-c", "echo first-a; i=0; while [ ! -e \"$1\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; echo first-b",
+        {"sh", "-c",
+         "echo first-a; i=0; while [ ! -e \"$1\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; echo "
+         "first-b",
          "sh", flag},
         collect, [&] {
             if (started || order.empty())
                 return;
             started = true;
-            inner = RunConsoleCommand({"sh", "-c", "echo second-a; echo second-b >&2; touch \"$1\"", "sh", flag}, collect);
+            inner = RunConsoleCommand(
+                {"sh", "-c", "echo second-a; echo second-b >&2; touch \"$1\"", "sh", flag}, collect);
         });
     EXPECT_TRUE(outer.Started);
     EXPECT_TRUE(inner.Started);

@@ -1,5 +1,5 @@
-#include "support/LocalHttpsServer.h"
 #include "net/PublicAddress.h"
+#include "support/LocalHttpsServer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,8 +8,9 @@
 #include <memory>
 
 // Every fetch here goes to the local server on 127.0.0.1, trusted through its own CA.
-class PublicAddressFetch : public ::testing::Test {
-protected:
+class PublicAddressFetch : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { Server = std::make_unique<TLocalHttpsServer>(); }
     static void TearDownTestSuite() { Server.reset(); }
 
@@ -32,11 +33,14 @@ TEST_F(PublicAddressFetch, SendsExactlyTheRequestLineAndThreeHeaders)
     EXPECT_EQ(GetPublicAddress(Server->Url("ok", "localhost")), "1.2.3.4\n");
     const auto requests = Server->Requests("ok");
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back(), "GET / HTTP/1.1\r\n"
-                           "Host: localhost:" + std::to_string(Server->Port("ok")) + "\r\n"
-                           "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-                           "User-Agent: Mozilla/4.0 (compatible; Quillo)\r\n"
-                           "\r\n");
+    EXPECT_EQ(requests.back(),
+              "GET / HTTP/1.1\r\n"
+              "Host: localhost:" +
+                  std::to_string(Server->Port("ok")) +
+                  "\r\n"
+                  "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                  "User-Agent: Mozilla/4.0 (compatible; Quillo)\r\n"
+                  "\r\n");
     const auto names = Server->ServerNames();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "localhost");

@@ -1,11 +1,12 @@
-#include "support/Isolated.h"
 #include "net/DnsToIp.h"
+#include "support/Isolated.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 struct TDottedCase {
     const char* Text;
@@ -15,7 +16,7 @@ struct TDottedCase {
 
 const TDottedCase DottedCases[] = {
     {"192.168.1.10", true, {0xC0, 0xA8, 0x01, 0x0A}},
-    {"001.002.003.004", true, {1, 2, 3, 4}},       // leading zeros are fine
+    {"001.002.003.004", true, {1, 2, 3, 4}}, // leading zeros are fine
     {"000255.0.0.010", true, {255, 0, 0, 10}},
     {"0.0.0.0", true, {0, 0, 0, 0}},
     {"255.255.255.255", true, {255, 255, 255, 255}},
@@ -62,14 +63,14 @@ TEST(DnsToIp, ResolveHostTextLooksUpNamesAndAddresses)
     };
     const std::vector<TCase> cases = {
         {"", ""},
-        {"127.0.0.1", "localhost"},          // a dotted address gives its name
-        {"127.000.000.001", "localhost"},    // ... written with leading zeros too
-        {"10.0.0.30", "quillo-a"},           // the official name, not an alias
-        {"10.9.9.9", ""},                    // no name registered: nothing, not the address
-        {"localhost", "127.0.0.1"},          // a name gives its address
+        {"127.0.0.1", "localhost"},       // a dotted address gives its name
+        {"127.000.000.001", "localhost"}, // ... written with leading zeros too
+        {"10.0.0.30", "quillo-a"},        // the official name, not an alias
+        {"10.9.9.9", ""},                 // no name registered: nothing, not the address
+        {"localhost", "127.0.0.1"},       // a name gives its address
         {"quillo-alias", "10.0.0.30"},
-        {"multi", "10.0.0.21"},              // only the first of several addresses
-        {"127.0.1", "127.0.0.1"},            // not a dotted quad: looked up as a name
+        {"multi", "10.0.0.21"},   // only the first of several addresses
+        {"127.0.1", "127.0.0.1"}, // not a dotted quad: looked up as a name
         {"127.0.0.1.5", ""},
         {"127.0.0.256", ""},
         {" 127.0.0.1", ""},
@@ -84,12 +85,15 @@ TEST(DnsToIp, ResolveHostTextLooksUpNamesAndAddresses)
                       "10.0.0.30 quillo-a quillo-alias\n";
     isolation.Commands = {"ip link set lo up"};
     std::string why;
-    const auto answers = RunIsolated(isolation, [&] {
-        std::string lines;
-        for (const auto& c : cases)
-            lines += ResolveHostText(c.Name) + "\n";
-        return lines;
-    }, why);
+    const auto answers = RunIsolated(
+        isolation,
+        [&] {
+            std::string lines;
+            for (const auto& c : cases)
+                lines += ResolveHostText(c.Name) + "\n";
+            return lines;
+        },
+        why);
     if (!answers)
         GTEST_SKIP() << why;
     std::istringstream lines(*answers);

@@ -1,5 +1,5 @@
-#include "support/Isolated.h"
 #include "net/HostInfo.h"
+#include "support/Isolated.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,8 @@
 #include <memory>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 struct THostAnswer {
     bool Connected = false;
@@ -22,12 +23,16 @@ struct THostAnswer {
 // Asks the three questions in the child and carries the answers back as lines.
 std::optional<THostAnswer> AskIsolated(const TIsolation& Isolation, std::string& Why)
 {
-    const auto text = RunIsolated(Isolation, [] {
-        std::string name, address, error;
-        const bool connected = InternetConnected();
-        const bool ok = GetLocalHostInfo(name, address, error);
-        return std::string(connected ? "1" : "0") + "\n" + (ok ? "1" : "0") + "\n" + name + "\n" + address + "\n" + error + "\n";
-    }, Why);
+    const auto text = RunIsolated(
+        Isolation,
+        [] {
+            std::string name, address, error;
+            const bool connected = InternetConnected();
+            const bool ok = GetLocalHostInfo(name, address, error);
+            return std::string(connected ? "1" : "0") + "\n" + (ok ? "1" : "0") + "\n" + name + "\n" +
+                   address + "\n" + error + "\n";
+        },
+        Why);
     if (!text)
         return std::nullopt;
     THostAnswer answer;
@@ -47,8 +52,7 @@ std::optional<THostAnswer> AskIsolated(const TIsolation& Isolation, std::string&
 std::vector<std::string> Link(const std::string& Name, const std::string& Address)
 {
     return {"ip link add " + Name + " type veth peer name " + Name + "p",
-            "ip addr add " + Address + "/24 dev " + Name,
-            "ip link set " + Name + "p up",
+            "ip addr add " + Address + "/24 dev " + Name, "ip link set " + Name + "p up",
             "ip link set " + Name + " up"};
 }
 
@@ -92,13 +96,23 @@ TEST(HostInfo, ConnectionStateAndLocalAddressByNetworkSetUp)
         {"name unknown", "127.0.0.1 localhost\n",
          Join({lo, Link("v0", "10.0.0.5"), {"ip route add default via 10.0.0.1 dev v0"}}), true, "10.0.0.5"},
         {"default route through the second interface", "127.0.1.1 quillo-box\n",
-         Join({lo, Link("v0", "10.0.0.5"), Link("v2", "10.0.1.7"), {"ip route add default via 10.0.1.1 dev v2"}}), true, "10.0.1.7"},
+         Join({lo,
+               Link("v0", "10.0.0.5"),
+               Link("v2", "10.0.1.7"),
+               {"ip route add default via 10.0.1.1 dev v2"}}),
+         true, "10.0.1.7"},
         {"two default routes, the lower metric wins", "127.0.1.1 quillo-box\n",
-         Join({lo, Link("v0", "10.0.0.5"), Link("v2", "10.0.1.7"), {"ip route add default via 10.0.0.1 dev v0 metric 200",
-                                                                    "ip route add default via 10.0.1.1 dev v2 metric 100"}}),
+         Join({lo,
+               Link("v0", "10.0.0.5"),
+               Link("v2", "10.0.1.7"),
+               {"ip route add default via 10.0.0.1 dev v0 metric 200",
+                "ip route add default via 10.0.1.1 dev v2 metric 100"}}),
          true, "10.0.1.7"},
         {"default route through an interface without carrier", "127.0.1.1 quillo-box\n",
-         Join({lo, Link("v0", "10.0.0.5"), {"ip link set v0p down", "ip route add default via 10.0.0.1 dev v0"}}), false, "127.0.1.1"},
+         Join({lo,
+               Link("v0", "10.0.0.5"),
+               {"ip link set v0p down", "ip route add default via 10.0.0.1 dev v0"}}),
+         false, "127.0.1.1"},
         {"no default route", "127.0.1.1 quillo-box\n", Join({lo, Link("v0", "10.0.0.5")}), false, "10.0.0.5"},
         {"default route through loopback", "127.0.1.1 quillo-box\n",
          Join({lo, {"ip route add default dev lo"}}), false, "127.0.1.1"},

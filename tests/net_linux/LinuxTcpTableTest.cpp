@@ -1,6 +1,6 @@
-#include "net_tcp/LoopbackSockets.h"
 #include "net/TcpTable.h"
 #include "net/linux/TcpTableSource.h"
+#include "net_tcp/LoopbackSockets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,8 @@
 // The Linux source of the TCP table: its two ways of reading endpoints (netlink and the
 // table files) against each other and against ss, and the files of a fixture proc tree.
 
-namespace {
+namespace
+{
 
 std::string OwnProgramName()
 {
@@ -24,8 +25,9 @@ std::string OwnProgramName()
 // A small proc tree: the table file, a process whose socket link names an inode, and a
 // second process sharing it (after a fork). Rows come sorted, owners resolved, the name
 // falls back to comm when there is no exe link.
-class TFakeProc : public ::testing::Test {
-protected:
+class TFakeProc : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         Root = std::filesystem::temp_directory_path() / ("quillo-proc-" + std::to_string(::getpid()));
@@ -35,9 +37,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(Root); }
     void WriteTable(const std::string& Rows)
     {
-        std::ofstream(Root / "net" / "tcp")
-            << "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-            << Rows;
+        std::ofstream(Root / "net" / "tcp") << "  sl  local_address rem_address   st tx_queue rx_queue tr "
+                                               "tm->when retrnsmt   uid  timeout inode\n"
+                                            << Rows;
     }
     void AddProcess(int Pid, const std::string& Comm, std::vector<std::uint64_t> Inodes)
     {
@@ -46,7 +48,8 @@ protected:
         std::ofstream(dir / "comm") << Comm << "\n";
         int fd = 3;
         for (auto inode : Inodes)
-            std::filesystem::create_symlink("socket:[" + std::to_string(inode) + "]", dir / "fd" / std::to_string(fd++));
+            std::filesystem::create_symlink("socket:[" + std::to_string(inode) + "]",
+                                            dir / "fd" / std::to_string(fd++));
         std::filesystem::create_symlink("/dev/null", dir / "fd" / "0");
     }
     std::filesystem::path Root;
@@ -54,17 +57,23 @@ protected:
 
 TEST_F(TFakeProc, RowsSortedOwnersAndNamesResolved)
 {
-    WriteTable("   0: 0100007F:1F90 0200007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 555 1 0 20 4 30 10 -1\n"
-               "   1: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 777 1 0 100 0 0 10 0\n"
-               "   2: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 556 1 0 100 0 0 10 0\n"
-               "   3: 0100007F:D431 0100007F:1F90 06 00000000:00000000 03:00001234 00000000     0        0 0 3 0\n");
+    WriteTable(
+        "   0: 0100007F:1F90 0200007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 555 1 0 "
+        "20 4 30 10 -1\n"
+        "   1: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 777 1 0 "
+        "100 0 0 10 0\n"
+        "   2: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 556 1 0 "
+        "100 0 0 10 0\n"
+        "   3: 0100007F:D431 0100007F:1F90 06 00000000:00000000 03:00001234 00000000     0        0 0 3 0\n");
     AddProcess(4242, "SkyPe.exe", {555, 556});
     AddProcess(4300, "forked", {555});
     TTcpTable table;
     ASSERT_TRUE(ReadTcpTable(table, Root.string()));
     const auto rows = ListAllTcpPorts(table);
     ASSERT_EQ(rows.size(), 4u);
-    auto text = [](const TcpPortRow& r) { return r.Name + "|" + r.LAdd + ":" + r.LPort + "|" + r.RAdd + ":" + r.RPort; };
+    auto text = [](const TcpPortRow& r) {
+        return r.Name + "|" + r.LAdd + ":" + r.LPort + "|" + r.RAdd + ":" + r.RPort;
+    };
     EXPECT_EQ(text(rows[0]), "(unknown)|0.0.0.0:22|0.0.0.0:0");
     EXPECT_EQ(text(rows[1]), "SkyPe.exe|127.0.0.1:8080|0.0.0.0:0");
     EXPECT_EQ(text(rows[2]), "SkyPe.exe|127.0.0.1:8080|127.0.0.2:50000");
@@ -91,12 +100,16 @@ TEST_F(TFakeProc, UnreadableOrEmptyTable)
     EXPECT_EQ(FindProgramPorts(table, ""), "");
 }
 
-namespace {
+namespace
+{
 
 // One endpoint as text, "local:port remote:port state pid", for comparing tables.
 using TEndpointTexts = std::vector<std::string>;
 
-std::string StateText(std::uint32_t State) { return State == TcpStateListen ? "LISTEN" : State == TcpStateEstab ? "ESTAB" : "OTHER"; }
+std::string StateText(std::uint32_t State)
+{
+    return State == TcpStateListen ? "LISTEN" : State == TcpStateEstab ? "ESTAB" : "OTHER";
+}
 
 // This process's endpoints on the given local ports (another process may use the same
 // port number in the other family), IPv4 rows and IPv6 rows alike.
@@ -109,15 +122,16 @@ TEndpointTexts TableEndpoints(const TTcpTable& Table, const std::vector<std::uin
     TEndpointTexts texts;
     for (const auto& r : Table.Rows)
         if (wanted(r.dwLocalPort, r.dwOwningPid))
-            texts.push_back(TcpRowAddressText(r.dwLocalAddr) + ":" + std::to_string(TcpRowPort(r.dwLocalPort)) + " " +
-                            TcpRowAddressText(r.dwRemoteAddr) + ":" + std::to_string(TcpRowPort(r.dwRemotePort)) +
-                            " " + StateText(r.dwState) + " " + std::to_string(r.dwOwningPid));
+            texts.push_back(
+                TcpRowAddressText(r.dwLocalAddr) + ":" + std::to_string(TcpRowPort(r.dwLocalPort)) + " " +
+                TcpRowAddressText(r.dwRemoteAddr) + ":" + std::to_string(TcpRowPort(r.dwRemotePort)) + " " +
+                StateText(r.dwState) + " " + std::to_string(r.dwOwningPid));
     for (const auto& r : Table.Rows6)
         if (wanted(r.dwLocalPort, r.dwOwningPid))
-            texts.push_back(TcpRow6AddressText(r.ucLocalAddr) + ":" + std::to_string(TcpRowPort(r.dwLocalPort)) +
-                            " " + TcpRow6AddressText(r.ucRemoteAddr) + ":" +
-                            std::to_string(TcpRowPort(r.dwRemotePort)) + " " + StateText(r.dwState) + " " +
-                            std::to_string(r.dwOwningPid));
+            texts.push_back(
+                TcpRow6AddressText(r.ucLocalAddr) + ":" + std::to_string(TcpRowPort(r.dwLocalPort)) + " " +
+                TcpRow6AddressText(r.ucRemoteAddr) + ":" + std::to_string(TcpRowPort(r.dwRemotePort)) + " " +
+                StateText(r.dwState) + " " + std::to_string(r.dwOwningPid));
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -160,8 +174,12 @@ TEndpointTexts SsEndpoints(const std::vector<std::uint16_t>& Ports)
             pid = process.substr(at + 4, process.find_first_not_of("0123456789", at + 4) - at - 4);
         if (pid != std::to_string(::getpid()) || std::count(Ports.begin(), Ports.end(), lPort) == 0)
             continue;
-        texts.push_back(lAddr + ":" + std::to_string(lPort) + " " + rAddr + ":" + std::to_string(rPort) + " " +
-                        (state == "LISTEN" ? "LISTEN" : state == "ESTAB" ? "ESTAB" : "OTHER") + " " + pid);
+        texts.push_back(lAddr + ":" + std::to_string(lPort) + " " + rAddr + ":" + std::to_string(rPort) +
+                        " " +
+                        (state == "LISTEN"  ? "LISTEN"
+                         : state == "ESTAB" ? "ESTAB"
+                                            : "OTHER") +
+                        " " + pid);
     }
     ::pclose(ss);
     std::sort(texts.begin(), texts.end());
@@ -178,7 +196,8 @@ TEST(TcpTable, DualStackAndIPv6Endpoints)
     TLoopbackSockets sockets;
     const int dualStack = sockets.Listen6("::", false);
     const std::uint16_t dualPort = TLoopbackSockets::LocalPort(dualStack);
-    const std::uint16_t v4Client = TLoopbackSockets::LocalPort(sockets.ConnectTo(dualStack, "127.0.0.1").first);
+    const std::uint16_t v4Client =
+        TLoopbackSockets::LocalPort(sockets.ConnectTo(dualStack, "127.0.0.1").first);
     // A v6-only listener beside an IPv4 listener on the same port, as a server with one
     // socket per family has them.
     const int v6Only = sockets.Listen6("::", true);
@@ -192,7 +211,8 @@ TEST(TcpTable, DualStackAndIPv6Endpoints)
     auto port = [](std::uint16_t P) { return std::to_string(P); };
 
     TTcpTable table;
-    ASSERT_TRUE(ReadTcpTable(table, TTcpTableSource::Netlink)) << "the kernel refused the netlink socket table";
+    ASSERT_TRUE(ReadTcpTable(table, TTcpTableSource::Netlink))
+        << "the kernel refused the netlink socket table";
     TEndpointTexts expected = {
         "0.0.0.0:" + port(dualPort) + " 0.0.0.0:0 LISTEN " + pid,
         "127.0.0.1:" + port(dualPort) + " 127.0.0.1:" + port(v4Client) + " ESTAB " + pid,
@@ -222,10 +242,10 @@ TEST(TcpTable, DualStackAndIPv6Endpoints)
         }
     EXPECT_EQ(listed6, 2);
     const std::string found = FindProgramPorts(table, own);
-    for (const std::string& line : {"Loc " + port(dualPort) + " - Rem 0\r\n",
-                                    "Loc " + port(v6OnlyPort) + " - Rem 0\r\n",
-                                    "Loc " + port(loopback6Port) + " - Rem " + port(v6Client) + "\r\n",
-                                    "Loc " + port(v6Client) + " - Rem " + port(loopback6Port) + "\r\n"})
+    for (const std::string& line :
+         {"Loc " + port(dualPort) + " - Rem 0\r\n", "Loc " + port(v6OnlyPort) + " - Rem 0\r\n",
+          "Loc " + port(loopback6Port) + " - Rem " + port(v6Client) + "\r\n",
+          "Loc " + port(v6Client) + " - Rem " + port(loopback6Port) + "\r\n"})
         EXPECT_NE(found.find(line), std::string::npos) << line << " in\n" << found;
 }
 
@@ -257,22 +277,30 @@ TEST(TcpTable, LoneV6OnlyListener)
 // rows; a [::] listener whose port an IPv4 socket also holds is v6-only.
 TEST_F(TFakeProc, IPv6TableFile)
 {
-    WriteTable("   0: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 100 1 0 100 0 0 10 0\n");
+    WriteTable("   0: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 "
+               "100 1 0 100 0 0 10 0\n");
     std::ofstream(Root / "net" / "tcp6")
-        << "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        << "  sl  local_address                         remote_address                        st tx_queue "
+           "rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
         // [::]:22, v6-only (0.0.0.0:22 is an IPv4 listener)
-        << "   0: 00000000000000000000000000000000:0016 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 101 1 0 100 0 0 10 0\n"
+        << "   0: 00000000000000000000000000000000:0016 00000000000000000000000000000000:0000 0A "
+           "00000000:00000000 00:00000000 00000000     0        0 101 1 0 100 0 0 10 0\n"
         // [::]:3000, dual-stack
-        << "   1: 00000000000000000000000000000000:0BB8 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 102 1 0 100 0 0 10 0\n"
+        << "   1: 00000000000000000000000000000000:0BB8 00000000000000000000000000000000:0000 0A "
+           "00000000:00000000 00:00000000 00000000  1000        0 102 1 0 100 0 0 10 0\n"
         // ::ffff:127.0.0.1:3000 <- ::ffff:127.0.0.1:40000
-        << "   2: 0000000000000000FFFF00000100007F:0BB8 0000000000000000FFFF00000100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 103 1 0 20 4 30 10 -1\n"
+        << "   2: 0000000000000000FFFF00000100007F:0BB8 0000000000000000FFFF00000100007F:9C40 01 "
+           "00000000:00000000 00:00000000 00000000  1000        0 103 1 0 20 4 30 10 -1\n"
         // 2001:db8::1:443 <- 2001:db8:0:0:1:0:0:2 (one zero run of two, one of three)
-        << "   3: B80D0120000000000000000001000000:01BB B80D0120000000000000010002000000:D431 01 00000000:00000000 00:00000000 00000000  1000        0 104 1 0 20 4 30 10 -1\n";
+        << "   3: B80D0120000000000000000001000000:01BB B80D0120000000000000010002000000:D431 01 "
+           "00000000:00000000 00:00000000 00000000  1000        0 104 1 0 20 4 30 10 -1\n";
     AddProcess(4242, "node", {101, 102, 103, 104});
     AddProcess(1, "sshd", {100});
     TTcpTable table;
     ASSERT_TRUE(ReadTcpTable(table, Root.string()));
-    auto text = [](const TcpPortRow& r) { return r.Name + "|" + r.LAdd + ":" + r.LPort + "|" + r.RAdd + ":" + r.RPort; };
+    auto text = [](const TcpPortRow& r) {
+        return r.Name + "|" + r.LAdd + ":" + r.LPort + "|" + r.RAdd + ":" + r.RPort;
+    };
     std::vector<std::string> rows;
     for (const auto& r : ListAllTcpPorts(table))
         rows.push_back(text(r));
@@ -283,7 +311,7 @@ TEST_F(TFakeProc, IPv6TableFile)
                         "node|:::22|:::0",
                         "node|2001:db8::1:443|2001:db8::1:0:0:2:54321",
                     }));
-    EXPECT_EQ(FindProgramPorts(table, "NODE"), "Loc 3000 - Rem 0\r\nLoc 3000 - Rem 40000\r\nLoc 22 - Rem 0\r\n"
-                                               "Loc 443 - Rem 54321\r\n");
+    EXPECT_EQ(FindProgramPorts(table, "NODE"),
+              "Loc 3000 - Rem 0\r\nLoc 3000 - Rem 40000\r\nLoc 22 - Rem 0\r\n"
+              "Loc 443 - Rem 54321\r\n");
 }
-

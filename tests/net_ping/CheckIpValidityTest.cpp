@@ -32,8 +32,8 @@ TEST(CheckIpValidity, IsLegalIpTable)
         {"-0.1.1.1", false},
         {"$FF.1.1.1", false},
         {"0x1.1.1.1", false},
-        {"1 2.1.1.1", false},     // a blank inside a field
-        {"1.1.1.1\t", false},     // tabs are not blanks
+        {"1 2.1.1.1", false}, // a blank inside a field
+        {"1.1.1.1\t", false}, // tabs are not blanks
         {"\t1.1.1.1", false},
         {"1.1.1.1\xc2\xa0", false}, // nor is a no-break space
         {"", false},
@@ -95,13 +95,25 @@ TEST(CheckIpValidity, StrictIntegerConversion)
         std::int32_t Value;
     };
     const TCase cases[] = {
-        {"0", true, 0},           {"010", true, 10},           {"  42", true, 42},
-        {"+7", true, 7},          {"-7", true, -7},            {"$FF", true, 255},
-        {"x10", true, 16},        {"0X1f", true, 31},          {"2147483647", true, 2147483647},
+        {"0", true, 0},
+        {"010", true, 10},
+        {"  42", true, 42},
+        {"+7", true, 7},
+        {"-7", true, -7},
+        {"$FF", true, 255},
+        {"x10", true, 16},
+        {"0X1f", true, 31},
+        {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0}, {"4294967297", false, 0},    {"", false, 0},
-        {" ", false, 0},          {"-", false, 0},             {"$", false, 0},
-        {"12 ", false, 0},        {"1a", false, 0},            {"0x", false, 0},
+        {"2147483648", false, 0},
+        {"4294967297", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"12 ", false, 0},
+        {"1a", false, 0},
+        {"0x", false, 0},
     };
     for (const auto& c : cases) {
         std::int32_t value = 12345;

@@ -16,7 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 std::uint32_t Address(int A, int B, int C, int D)
 {
     const std::uint8_t b[4] = {static_cast<std::uint8_t>(A), static_cast<std::uint8_t>(B),
@@ -62,7 +63,8 @@ THelperRun RunHelper(const std::string& Input)
     close(in[1]);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd p{out[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
             break;

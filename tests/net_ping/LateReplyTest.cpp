@@ -13,7 +13,8 @@
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 // Both ICMP socket kinds, picked through the namespace's own ping_group_range.
 const struct {
     const char* Name;

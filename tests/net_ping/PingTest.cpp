@@ -1,22 +1,23 @@
 // The ICMP layer, PingIp and TPing against loopback (127.0.0.0/8 all answers on Linux).
-#include "Testbed.h"
 #include "net/Ping.h"
+#include "Testbed.h"
+#include "net/IcmpSocket.h"
 #include "net/PingCommand.h"
 #include "net/PingComponent.h"
 #include "net/RangeSweep.h"
-#include "net/IcmpSocket.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 std::uint32_t Loopback(int Last)
 {
     const std::uint8_t b[4] = {127, 0, 0, static_cast<std::uint8_t>(Last)};
@@ -34,14 +35,18 @@ struct TEventLog {
             Events.push_back("DnsLookupDone " + std::to_string(Error));
         };
         Ping.OnEchoRequest = [this](TPing& P, TICMP&) { Events.push_back(PingText::Sending(P)); };
-        Ping.OnDisplay = [this](TPing&, TICMP&, const std::string& Msg) { Events.push_back("Display " + Msg); };
+        Ping.OnDisplay = [this](TPing&, TICMP&, const std::string& Msg) {
+            Events.push_back("Display " + Msg);
+        };
         Ping.OnEchoReply = [this](TPing&, TICMP&, int Status) {
             Events.push_back("EchoReply " + std::to_string(Status));
         };
     }
 };
 
-class IcmpKinds : public ::testing::TestWithParam<TIcmpKind> {};
+class IcmpKinds : public ::testing::TestWithParam<TIcmpKind>
+{
+};
 } // namespace
 
 // Each socket kind the system permits, and the helper: a request is answered with its own
@@ -76,7 +81,8 @@ TEST_P(IcmpKinds, EchoIsMatchedToItsOwnSocketAndSequence)
     EXPECT_FALSE(b.Receive(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Linux, IcmpKinds, ::testing::Values(TIcmpKind::Datagram, TIcmpKind::Raw, TIcmpKind::Helper),
+INSTANTIATE_TEST_SUITE_P(Linux, IcmpKinds,
+                         ::testing::Values(TIcmpKind::Datagram, TIcmpKind::Raw, TIcmpKind::Helper),
                          [](const auto& Info) {
                              return Info.param == TIcmpKind::Raw        ? "Raw"
                                     : Info.param == TIcmpKind::Datagram ? "Datagram"
@@ -90,9 +96,9 @@ TEST(IcmpStatus, ErrorMessagesMapToStatusCodes)
         std::uint32_t Status;
     };
     const TCase cases[] = {
-        {3, 0, 11002}, {3, 1, 11003}, {3, 2, 11004},  {3, 3, 11005},  {3, 6, 11002},
-        {3, 7, 11003}, {3, 13, 11003}, {3, 4, 11009}, {11, 0, 11013}, {11, 1, 11014},
-        {12, 0, 11015}, {4, 0, 11016}, {5, 1, 11050}, {42, 0, 11050},
+        {3, 0, 11002},  {3, 1, 11003},  {3, 2, 11004}, {3, 3, 11005},  {3, 6, 11002},
+        {3, 7, 11003},  {3, 13, 11003}, {3, 4, 11009}, {11, 0, 11013}, {11, 1, 11014},
+        {12, 0, 11015}, {4, 0, 11016},  {5, 1, 11050}, {42, 0, 11050},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IcmpErrorToStatus(c.Type, c.Code), c.Status) << c.Type << "/" << c.Code;
@@ -202,8 +208,8 @@ TEST(TPing, AnsweringHostEventOrderAndRequestData)
     ping.DnsLookup("127.000.000.001"); // a literal: everything happens inside the call
     EXPECT_EQ(ping.DnsResult(), "127.000.000.001");
     ASSERT_EQ(log.Events, (std::vector<std::string>{"DnsLookupDone 0",
-                                                     "Sending 56 bytes to 127.000.000.001 (127.000.000.001)",
-                                                     "EchoReply 1"}));
+                                                    "Sending 56 bytes to 127.000.000.001 (127.000.000.001)",
+                                                    "EchoReply 1"}));
     EXPECT_EQ(ping.Reply().DataSize, 56);
     EXPECT_EQ(ping.Reply().Status, 0u);
     EXPECT_EQ(ping.ReplyIP(), "127.0.0.1");
@@ -245,7 +251,8 @@ TEST(TPing, ThisNetworkAddressesAreRefusedWithoutARequest)
         log.Attach(ping);
         ping.SetAddress(address);
         EXPECT_EQ(ping.Ping(), 0) << address;
-        EXPECT_EQ(log.Events, (std::vector<std::string>{"Display Bad Destination", "EchoReply 0"})) << address;
+        EXPECT_EQ(log.Events, (std::vector<std::string>{"Display Bad Destination", "EchoReply 0"}))
+            << address;
         EXPECT_EQ(ping.ErrorCode(), 11018) << address;
         EXPECT_EQ(PingText::CannotPing(ping),
                   std::string("Cannot ping host (") + address + ") : Bad Destination. Status = 0");

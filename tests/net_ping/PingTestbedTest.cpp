@@ -2,21 +2,22 @@
 // peer namespace, through each way of sending: the answers and lines are the same whichever
 // it is. Each test re-runs itself inside the testbed's client namespace.
 #include "Testbed.h"
+#include "net/IcmpSocket.h"
 #include "net/Ping.h"
 #include "net/PingCommand.h"
 #include "net/PingComponent.h"
 #include "net/RangeSweep.h"
-#include "net/IcmpSocket.h"
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // Inside our own client namespace only: whether ICMP datagram sockets are allowed there.
 bool AllowDatagramSockets(bool Allow)
 {
@@ -43,8 +44,9 @@ std::ostream& operator<<(std::ostream& Out, TKind Kind)
     return Out << (Kind == TKind::Raw ? "Raw" : Kind == TKind::Datagram ? "Datagram" : "Helper");
 }
 
-class TestbedSocketKinds : public ::testing::TestWithParam<TKind> {
-protected:
+class TestbedSocketKinds : public ::testing::TestWithParam<TKind>
+{
+  protected:
     // Runs inside the testbed: datagram sockets, raw sockets, or neither (the helper).
     bool UseKind()
     {
@@ -95,9 +97,9 @@ TEST_P(TestbedSocketKinds, TPingSilentAndUnreachable)
     const std::string silent = Testbed::Net + std::to_string(Testbed::SilentHost);
     ping.SetAddress(silent);
     EXPECT_EQ(ping.Ping(), 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Sending 56 bytes to " + silent + " (" + silent + ")",
-                                                "Request timed out",
-                                                "Cannot ping host (" + silent + ") : Request timed out. Status = 0"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Sending 56 bytes to " + silent + " (" + silent + ")", "Request timed out",
+                         "Cannot ping host (" + silent + ") : Request timed out. Status = 0"}));
     EXPECT_EQ(ping.ErrorCode(), 11010);
 
     lines.clear();
@@ -106,7 +108,8 @@ TEST_P(TestbedSocketKinds, TPingSilentAndUnreachable)
     EXPECT_EQ(ping.Ping(), 0);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "Destination host unreachable");
-    EXPECT_EQ(lines[2], "Cannot ping host (" + unreachable + ") : Destination host unreachable. Status = 11003");
+    EXPECT_EQ(lines[2],
+              "Cannot ping host (" + unreachable + ") : Destination host unreachable. Status = 11003");
 
     lines.clear();
     const std::string answering = Testbed::Net + "201";
@@ -135,5 +138,5 @@ TEST_P(TestbedSocketKinds, SweepFindsTheAnsweringHosts)
     EXPECT_EQ(answered, Testbed::AnsweringHosts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Testbed, TestbedSocketKinds, ::testing::Values(TKind::Raw, TKind::Datagram, TKind::Helper),
-                         KindName);
+INSTANTIATE_TEST_SUITE_P(Testbed, TestbedSocketKinds,
+                         ::testing::Values(TKind::Raw, TKind::Datagram, TKind::Helper), KindName);

@@ -29,8 +29,9 @@ inline bool SetNamespaceSysctl(const std::string& Name, const std::string& Value
     return static_cast<bool>(file);
 }
 
-class TSlowHost {
-public:
+class TSlowHost
+{
+  public:
     TSlowHost(const std::string& Address, std::chrono::milliseconds Delay) : FDelay(Delay)
     {
         FFd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -68,7 +69,7 @@ public:
         return FSent >= Count;
     }
 
-private:
+  private:
     struct TPending {
         std::chrono::steady_clock::time_point Due;
         sockaddr_in To{};
@@ -101,7 +102,8 @@ private:
                 const ssize_t n = ::recvfrom(FFd, packet, sizeof packet, MSG_DONTWAIT,
                                              reinterpret_cast<sockaddr*>(&from), &fromLength);
                 const std::size_t ihl = n > 0 ? (packet[0] & 0x0fu) * 4u : 0;
-                if (n > 0 && ihl >= 20 && static_cast<std::size_t>(n) >= ihl + 8 && packet[ihl] == 8 /* echo request */) {
+                if (n > 0 && ihl >= 20 && static_cast<std::size_t>(n) >= ihl + 8 &&
+                    packet[ihl] == 8 /* echo request */) {
                     TPending answer;
                     answer.Due = std::chrono::steady_clock::now() + FDelay;
                     answer.To = from;

@@ -1,6 +1,6 @@
+#include "net/CheckPort.h"
 #include "LoopbackSockets.h"
 #include "common/OwnNetwork.h"
-#include "net/CheckPort.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ TEST(CheckPort, PortIsOpenCases)
     const std::uint16_t held = TLoopbackSockets::LocalPort(sockets.Listen("0.0.0.0"));
     const std::uint16_t heldOnLoopback = TLoopbackSockets::LocalPort(sockets.Listen("127.0.0.1"));
     const int connectedListener = sockets.Listen("127.0.0.1");
-    const std::uint16_t connectedClient = TLoopbackSockets::LocalPort(sockets.Connect(connectedListener).first);
+    const std::uint16_t connectedClient =
+        TLoopbackSockets::LocalPort(sockets.Connect(connectedListener).first);
     const std::uint16_t onlyOn2 = TLoopbackSockets::LocalPort(sockets.Listen("127.0.0.2"));
     const std::uint16_t free = TLoopbackSockets::FreePort();
     const std::string tooLongLabel = std::string(70, 'q') + ".invalid";

@@ -7,7 +7,8 @@
 #include <set>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 std::string RunCommand(const std::string& Command)
 {
@@ -110,9 +111,11 @@ TEST(CliPorts, SameEndpointsAsSs)
         EXPECT_EQ(cli.size(), 13u);
     else
         EXPECT_GE(cli.size(), 13u) << network.Why();
-    const std::string own = "127.0.0.1:" + std::to_string(TLoopbackSockets::LocalPort(listener)) + " 0.0.0.0:0";
+    const std::string own =
+        "127.0.0.1:" + std::to_string(TLoopbackSockets::LocalPort(listener)) + " 0.0.0.0:0";
     EXPECT_EQ(cli.count(own), 1u);
-    EXPECT_EQ(cli.count("0.0.0.0:" + std::to_string(TLoopbackSockets::LocalPort(dualStack)) + " 0.0.0.0:0"), 1u);
+    EXPECT_EQ(cli.count("0.0.0.0:" + std::to_string(TLoopbackSockets::LocalPort(dualStack)) + " 0.0.0.0:0"),
+              1u);
     EXPECT_EQ(cli.count("::1:" + std::to_string(TLoopbackSockets::LocalPort(v6Only)) + " :::0"), 1u);
 }
 
@@ -123,6 +126,7 @@ TEST(CliPorts, FindAndNoMatch)
     const int listener = sockets.Listen();
     const std::string port = std::to_string(TLoopbackSockets::LocalPort(listener));
     const std::string self = "test_net_tcp";
-    EXPECT_NE(RunCommand(std::string(QUILLO_CLI_PATH) + " find " + self).find("Loc " + port + " - Rem 0\n"), std::string::npos);
+    EXPECT_NE(RunCommand(std::string(QUILLO_CLI_PATH) + " find " + self).find("Loc " + port + " - Rem 0\n"),
+              std::string::npos);
     EXPECT_EQ(RunCommand(std::string(QUILLO_CLI_PATH) + " find no-such-program-here"), "No ports Found\n");
 }

@@ -10,8 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-class TLoopbackSockets {
-public:
+class TLoopbackSockets
+{
+  public:
     TLoopbackSockets() = default;
     TLoopbackSockets(const TLoopbackSockets&) = delete;
     TLoopbackSockets& operator=(const TLoopbackSockets&) = delete;
@@ -132,7 +133,7 @@ public:
         return port;
     }
 
-private:
+  private:
     int Keep(int Fd)
     {
         if (Fd < 0)

@@ -1,6 +1,6 @@
+#include "net/TcpTable.h"
 #include "LoopbackSockets.h"
 #include "common/OwnNetwork.h"
-#include "net/TcpTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,13 +10,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 std::string OwnProgramName()
 {
@@ -37,11 +38,13 @@ std::vector<MIB_TCPROW_OWNER_PID> RowsWithLocalPort(const TTcpTable& Table, std:
 
 // The PortHolder child ("SkyPe.exe"): holds a listener and two connections to it until
 // its standard input closes.
-class TPortHolderChild {
-public:
+class TPortHolderChild
+{
+  public:
     // Started through Path (a symlink may give the program another name) with Arg0 as its
     // first argument.
-    explicit TPortHolderChild(const std::string& Path = PORT_HOLDER_PATH, const std::string& Arg0 = PORT_HOLDER_PATH)
+    explicit TPortHolderChild(const std::string& Path = PORT_HOLDER_PATH,
+                              const std::string& Arg0 = PORT_HOLDER_PATH)
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -75,7 +78,7 @@ public:
     std::uint16_t ListenPort = 0;
     std::vector<std::uint16_t> ClientPorts;
 
-private:
+  private:
     pid_t FPid = -1;
     int FStdin = -1;
 };
@@ -216,7 +219,8 @@ TEST(TcpTable, FindAnswersToTheNamesUsersKnow)
         ASSERT_NE(lines, "");
         for (const std::string& name : {linkName, argName, std::string("QLINK") + linkName.substr(5)})
             EXPECT_EQ(FindProgramPorts(name), lines) << name;
-        for (const std::string& name : {std::string("qlink"), std::string("server"), dir.string() + "/" + linkName})
+        for (const std::string& name :
+             {std::string("qlink"), std::string("server"), dir.string() + "/" + linkName})
             EXPECT_EQ(FindProgramPorts(name), "") << name;
         int shown = 0;
         for (const auto& r : ListAllTcpPorts())
@@ -237,10 +241,16 @@ TEST(TcpTable, SameProgramNameFoldsOnlyAsciiLetters)
         bool Same;
     };
     const TCase cases[] = {
-        {"SkyPe.exe", "skype.exe", true}, {"SkyPe.exe", "SKYPE.EXE", true}, {"", "", true},
-        {"", "a", false},                 {"a", "", false},                 {"Ärger", "ärger", false},
-        {"Ärger", "Ärger", true},         {"a[", "A{", false} /* [ and { differ by 32 too */,
-        {"x@", "X`", false},              {"abc", "abcd", false},
+        {"SkyPe.exe", "skype.exe", true},
+        {"SkyPe.exe", "SKYPE.EXE", true},
+        {"", "", true},
+        {"", "a", false},
+        {"a", "", false},
+        {"Ärger", "ärger", false},
+        {"Ärger", "Ärger", true},
+        {"a[", "A{", false} /* [ and { differ by 32 too */,
+        {"x@", "X`", false},
+        {"abc", "abcd", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameProgramName(c.A, c.B), c.Same) << c.A << " / " << c.B;
@@ -281,8 +291,10 @@ TEST(TcpTable, IPv6AddressTextIsRfc5952)
     const TCase cases[] = {
         {{}, "::"},
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, "::1"},
-        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, "2001:db8::1:0:0:1"}, // first of equal runs
-        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "2001:db8:0:1:1:1:1:1"}, // one zero group stays
+        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1},
+         "2001:db8::1:0:0:1"}, // first of equal runs
+        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
+         "2001:db8:0:1:1:1:1:1"}, // one zero group stays
         {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0xAB, 0xCD, 0, 0, 0, 0, 0, 0x0E}, "fe80::abcd:0:0:e"},
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 1}, "::ffff:192.0.2.1"},
     };

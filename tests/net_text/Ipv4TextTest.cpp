@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 using TGot = std::optional<std::int64_t>;
 constexpr std::nullopt_t None = std::nullopt; // the reader gives nothing
 
-template <class T>
-TGot Got(const std::optional<T>& Value)
+template <class T> TGot Got(const std::optional<T>& Value)
 {
     return Value ? TGot(static_cast<std::int64_t>(*Value)) : None;
 }
@@ -55,7 +55,7 @@ TEST(Ipv4Text, IntegerRulesSideBySide)
         {"9223372036854775807", None, None, None, 0, INT64_MAX, None},
         {"9223372036854775808", None, None, None, 0, None, None},
         {"-9223372036854775808", None, None, None, 0, INT64_MIN, None},
-        {"$FFFFFFFF", None, None, None, 0, None, -1}, // the port fields' hex wraps to signed
+        {"$FFFFFFFF", None, None, None, 0, None, -1},  // the port fields' hex wraps to signed
         {"\xd9\xa1", None, None, None, 0, None, None}, // ARABIC-INDIC DIGIT ONE is no digit here
     };
     for (const auto& r : rows) {

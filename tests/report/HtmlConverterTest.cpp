@@ -9,21 +9,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 using TItems = std::vector<std::string>;
 const std::string Left = "<P STYLE=\"text-align: left;\">";
 
 std::string Span(const std::string& Hex, int Points = 10, const std::string& Face = "Arial Narrow")
 {
-    return "<SPAN style=\"color: #" + Hex + "; font-size: " + std::to_string(Points) + "pt; font-family: " + Face +
-           ";\">";
+    return "<SPAN style=\"color: #" + Hex + "; font-size: " + std::to_string(Points) +
+           "pt; font-family: " + Face + ";\">";
 }
 const std::string BlackBold = Span("000000") + "<B>";
 const std::string RedBold = Span("FF0000") + "<B>";
 const TColorValue Red = ColorValueFromRgb(255, 0, 0);
 const TColorValue Black = ColorValueFromRgb(0, 0, 0);
 
-const std::string DefaultHeaderItem = "<HTML>\r\n  <HEAD>\r\n    <TITLE></TITLE>\r\n  </HEAD>\r\n  <BODY>\r\n";
+const std::string DefaultHeaderItem =
+    "<HTML>\r\n  <HEAD>\r\n    <TITLE></TITLE>\r\n  </HEAD>\r\n  <BODY>\r\n";
 
 // The items a conversion makes between the span opening of the defaults and the closing tags.
 TItems Body(TRichEditToHtml& Converter, const TLogSource& Log)
@@ -79,7 +81,8 @@ TEST(RichEditToHtml, EmptyListGivesTheFrameOnly)
     TRichEditToHtml converter;
     TItems items;
     converter.ConvertToHtmlStrings(TLineListLogSource({}), items);
-    const TItems expected{DefaultHeaderItem, Left, BlackBold, "</B></SPAN>", "</P>", "", "  </BODY>", "</HTML>"};
+    const TItems expected{DefaultHeaderItem, Left,     BlackBold, "</B></SPAN>", "</P>", "",
+                          "  </BODY>",       "</HTML>"};
     EXPECT_EQ(items, expected);
 }
 
@@ -93,8 +96,8 @@ TEST(RichEditToHtml, SpacesBecomeNbspAfterTheFirstOfARun)
     // A span change inside a run of spaces does not restart the count.
     log.Add({{"c ", Attr(Black)}, {" d", Attr(Red)}});
     TRichEditToHtml converter;
-    EXPECT_EQ(Body(converter, log),
-              (TItems{"a &nbsp;&nbsp;b", "<BR> &nbsp;&nbsp;x", "<BR> &nbsp;y", "<BR>c </B></SPAN>" + RedBold + "&nbsp;d"}));
+    EXPECT_EQ(Body(converter, log), (TItems{"a &nbsp;&nbsp;b", "<BR> &nbsp;&nbsp;x", "<BR> &nbsp;y",
+                                            "<BR>c </B></SPAN>" + RedBold + "&nbsp;d"}));
 }
 
 TEST(RichEditToHtml, ColourChangeMidLineClosesEveryStyleTag)
@@ -128,9 +131,10 @@ TEST(RichEditToHtml, WhatSplitsASpanAndWhatDoesNot)
     log.Add({{"e", unsized}});
     log.Add({{"f", automatic}});
     TRichEditToHtml converter;
-    EXPECT_EQ(Body(converter, log), (TItems{"abc", "<BR></B></SPAN>" + Span("000000", 10, "arial narrow") + "<B>d",
-                                            "<BR></B></SPAN>" + Span("000000", 8) + "<B>e",
-                                            "<BR></B></SPAN>" + Span("000000") + "<B>f"}));
+    EXPECT_EQ(Body(converter, log),
+              (TItems{"abc", "<BR></B></SPAN>" + Span("000000", 10, "arial narrow") + "<B>d",
+                      "<BR></B></SPAN>" + Span("000000", 8) + "<B>e",
+                      "<BR></B></SPAN>" + Span("000000") + "<B>f"}));
 }
 
 TEST(RichEditToHtml, SizeGoesThroughScreenPixelsAndBack)
@@ -187,7 +191,8 @@ TEST(RichEditToHtml, TitleHeaderAndFooter)
     converter.SetTitle("Scan <1>");
     TItems items;
     converter.ConvertToHtmlStrings(log, items);
-    EXPECT_EQ(items.front(), "<HTML>\r\n  <HEAD>\r\n    <TITLE>Scan <1></TITLE>\r\n  </HEAD>\r\n  <BODY>\r\n");
+    EXPECT_EQ(items.front(),
+              "<HTML>\r\n  <HEAD>\r\n    <TITLE>Scan <1></TITLE>\r\n  </HEAD>\r\n  <BODY>\r\n");
 
     // Every placeholder is replaced, case-sensitively.
     converter.SetHeader({"<#TITLE>|<#TITLE>", "<#title>"});
@@ -207,23 +212,37 @@ TEST(RichEditToHtml, EscapesAndTheirQuirks)
         char32_t In;
         std::string Out;
     } cases[] = {
-        {U'A', "A"},         {U'_', "_"},
-        {U' ', " "},         {U'\t', "\t"},
-        {U'"', "&quot;"},    {U'&', "&amp;"},
-        {U'\'', "&apos;"},   {U'<', "&lt;"},
-        {U'>', "&gt;"},      {0x00A0, "&nbsp;"},
-        {0x00E9, "&eacute;"}, {0x20AC, "&euro;"},
-        {0x03A9, "&Omega;"}, {0x2666, "&diams;"},
+        {U'A', "A"},
+        {U'_', "_"},
+        {U' ', " "},
+        {U'\t', "\t"},
+        {U'"', "&quot;"},
+        {U'&', "&amp;"},
+        {U'\'', "&apos;"},
+        {U'<', "&lt;"},
+        {U'>', "&gt;"},
+        {0x00A0, "&nbsp;"},
+        {0x00E9, "&eacute;"},
+        {0x20AC, "&euro;"},
+        {0x03A9, "&Omega;"},
+        {0x2666, "&diams;"},
         {0x2248, "&asymp;"}, // low byte 'H', but above the euro sign
         // Low byte a letter or digit below the euro sign: passed as they are.
-        {0x0152, U8(0x0152)}, {0x0153, U8(0x0153)},
-        {0x0161, U8(0x0161)}, {0x0178, U8(0x0178)},
-        {0x2030, U8(0x2030)}, {0x2032, U8(0x2032)},
-        {0x2033, U8(0x2033)}, {0x2039, U8(0x2039)},
-        {0x0160, "&Scaron;"}, {0x203A, "&rsaquo;"},
+        {0x0152, U8(0x0152)},
+        {0x0153, U8(0x0153)},
+        {0x0161, U8(0x0161)},
+        {0x0178, U8(0x0178)},
+        {0x2030, U8(0x2030)},
+        {0x2032, U8(0x2032)},
+        {0x2033, U8(0x2033)},
+        {0x2039, U8(0x2039)},
+        {0x0160, "&Scaron;"},
+        {0x203A, "&rsaquo;"},
         // Not in the table.
-        {0x2044, U8(0x2044)}, {0x21D2, U8(0x21D2)},
-        {0x2329, U8(0x2329)}, {U'#', "#"},
+        {0x2044, U8(0x2044)},
+        {0x21D2, U8(0x21D2)},
+        {0x2329, U8(0x2329)},
+        {U'#', "#"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlEscapeChar(c.In), c.Out) << "U+" << std::hex << unsigned(c.In);
@@ -242,8 +261,8 @@ TEST(RichEditToHtml, EntityTableRows)
                 return table[i].Text;
         return nullptr;
     };
-    for (char16_t missing : {0x2044, 0x2111, 0x2118, 0x211C, 0x2135, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x21D4, 0x2329,
-                             0x232A})
+    for (char16_t missing :
+         {0x2044, 0x2111, 0x2118, 0x211C, 0x2135, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x21D4, 0x2329, 0x232A})
         EXPECT_EQ(find(missing), nullptr) << std::hex << int(missing);
     EXPECT_STREQ(find(0x27), "&apos;");
     EXPECT_STREQ(find(0x3C2), "&sigmaf;");
@@ -266,9 +285,11 @@ TEST(RichEditToHtml, FileIsAsciiWithReferencesForTheRest)
     TItems items;
     converter.ConvertToHtmlStrings(log, items);
     const std::string bytes = TRichEditToHtml::DocumentBytes(items);
-    EXPECT_NE(bytes.find("&#338;&#353;&#8260;&#8240;&eacute;&euro;&#128512;\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("&#338;&#353;&#8260;&#8240;&eacute;&euro;&#128512;\r\n"), std::string::npos)
+        << bytes;
     for (char b : bytes)
-        ASSERT_TRUE((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n') << int(static_cast<unsigned char>(b));
+        ASSERT_TRUE((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n')
+            << int(static_cast<unsigned char>(b));
 
     struct {
         std::string Text;

@@ -7,7 +7,8 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 struct TTempDir {
     std::filesystem::path Path;
     TTempDir()
@@ -59,7 +60,8 @@ TEST(ReportFile, HeaderLineNamesTheLeadTheTimeAndTheMaker)
 {
     EXPECT_EQ(ReportHeaderLine(SavedOnLead, "1/2/03 4:05:06"),
               "*******  Saved ON 1/2/03 4:05:06  By http://www.example.com/quillo");
-    EXPECT_EQ(ReportHeaderLine(PrintedOnLead, "x"), "*******  PRINTED ON x  By http://www.example.com/quillo");
+    EXPECT_EQ(ReportHeaderLine(PrintedOnLead, "x"),
+              "*******  PRINTED ON x  By http://www.example.com/quillo");
     // Date and time through the C++ library: never empty, whatever locale the user has.
     EXPECT_FALSE(LocalDateTimeText(0).empty());
 }

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-class TTestLog : public TLogSource {
-public:
+class TTestLog : public TLogSource
+{
+  public:
     std::vector<TLogParagraph> Paragraphs;
     TLogCharAttributes Default = TLineListLogSource::LogPaneDefaults();
     int ScreenPpi = 96;

@@ -2,10 +2,10 @@
 // hand-over queue as the window does.
 #include "common/OwnNetwork.h"
 #include "controls/LogPane.h"
+#include "net/Ipv4Text.h"
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/HandOverQueue.h"
 #include "scan/TestThread1.h"
-#include "net/Ipv4Text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,16 +18,19 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The controls the scan reads and writes, as a small real window.
-class TPortWindow : public QWidget, public TPortScanHost {
-public:
+class TPortWindow : public QWidget, public TPortScanHost
+{
+  public:
     TPortWindow()
     {
         auto* layout = new QVBoxLayout(this);
-        for (QWidget* w : std::initializer_list<QWidget*>{Memo1, Edit5, Edit6, All, RadioButton4, RadioButton5, CheckBox2,
-                                                          Edit1, ScanForPortsButton, StartIpScanButton, CircularProgress1})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{Memo1, Edit5, Edit6, All, RadioButton4, RadioButton5, CheckBox2,
+                                             Edit1, ScanForPortsButton, StartIpScanButton, CircularProgress1})
             layout->addWidget(w);
         auto* group = new QButtonGroup(this);
         group->addButton(All);
@@ -55,7 +58,10 @@ public:
         if (OnLine)
             OnLine();
     }
-    void SetLogTabStops(double FirstPt, double SecondPt) override { Memo1->SetLogTabStops(FirstPt, SecondPt); }
+    void SetLogTabStops(double FirstPt, double SecondPt) override
+    {
+        Memo1->SetLogTabStops(FirstPt, SecondPt);
+    }
     void ShowCurrentItem(const QString& Text) override { Memo1->ShowCurrentItem(Text); }
     void ClearInformation() override {}
     void SetScanButtonsEnabled(bool Enabled) override
@@ -109,7 +115,8 @@ public:
     int IndexOf(const QString& Line) const { return Lines().indexOf(Line); }
     bool EndStepsRan() const
     {
-        return ScanForPortsButton->isEnabled() && StartIpScanButton->isEnabled() && CircularProgress1->isHidden();
+        return ScanForPortsButton->isEnabled() && StartIpScanButton->isEnabled() &&
+               CircularProgress1->isHidden();
     }
 
     TLogPane* Memo1 = new TLogPane;
@@ -133,15 +140,17 @@ const QString Self = QStringLiteral("test_scan_ports");
 
 QString Line(std::uint16_t Port, const char* Verdict)
 {
-    return Self + QStringLiteral("\t  port ") + QString::number(Port) + QLatin1Char('\t') + QLatin1String(Verdict);
+    return Self + QStringLiteral("\t  port ") + QString::number(Port) + QLatin1Char('\t') +
+           QLatin1String(Verdict);
 }
 
 // Two listeners: one holds its port on 127.0.0.1 (Not Open there), the other holds its
 // port only on 127.0.0.2, so the same port on 127.0.0.1 is free (Open). The scan reads
 // the whole TCP table, so each test runs in a network of its own where it can: there no
 // other process holds a row on the ports it scans.
-class TPortScan : public ::testing::Test {
-protected:
+class TPortScan : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         HeldPort = TLoopbackSockets::LocalPort(Sockets.Listen("127.0.0.1"));
@@ -263,7 +272,8 @@ TEST_F(TPortScan, ChangesDuringTheScanApplyToLaterRows)
     EXPECT_TRUE(lines[0].contains(QLatin1String(" LOCAL IP PORTS On  ")));
     EXPECT_EQ(lines[2], Self + QStringLiteral("\t  port ") + port + QStringLiteral("\t Open"));
     for (int i = 3; i < 6; ++i)
-        EXPECT_FALSE(lines[i].contains(QStringLiteral("port ") + port + QLatin1Char('\t'))) << lines[i].toStdString();
+        EXPECT_FALSE(lines[i].contains(QStringLiteral("port ") + port + QLatin1Char('\t')))
+            << lines[i].toStdString();
 }
 
 TEST_F(TPortScan, FirstGreaterThanLastWritesOnlyTheHeading)
@@ -271,7 +281,8 @@ TEST_F(TPortScan, FirstGreaterThanLastWritesOnlyTheHeading)
     Window.Edit5->setText(QString::number(HeldPort + 1));
     Window.Edit6->setText(QString::number(HeldPort));
     EXPECT_EQ(Window.Scan(), TScanEnd::Finished);
-    EXPECT_EQ(Window.Lines(), (QStringList{QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"), QString()}));
+    EXPECT_EQ(Window.Lines(),
+              (QStringList{QStringLiteral("Check for All  LOCAL IP PORTS On  127.0.0.1"), QString()}));
     EXPECT_TRUE(Window.EndStepsRan());
 }
 
@@ -314,10 +325,8 @@ TEST_F(TPortScan, InvalidPortTextEndsWithAMessage)
         const char* Field;
     };
     const TCase cases[] = {
-        {"12a", "65535", "First Port To Scan"},
-        {"", "65535", "First Port To Scan"},
-        {"-", "65535", "First Port To Scan"},
-        {"0", "99999999999", "Up to this Port to Scan"},
+        {"12a", "65535", "First Port To Scan"},  {"", "65535", "First Port To Scan"},
+        {"-", "65535", "First Port To Scan"},    {"0", "99999999999", "Up to this Port to Scan"},
         {"0", "80 ", "Up to this Port to Scan"},
     };
     for (const auto& c : cases) {
@@ -327,7 +336,8 @@ TEST_F(TPortScan, InvalidPortTextEndsWithAMessage)
         Window.Edit6->setText(QString::fromUtf8(c.Last));
         EXPECT_EQ(Window.Scan(), TScanEnd::Refused) << c.First << " " << c.Last;
         ASSERT_EQ(Window.Messages.size(), 1);
-        EXPECT_TRUE(Window.Messages[0].startsWith(QLatin1String(c.Field))) << Window.Messages[0].toStdString();
+        EXPECT_TRUE(Window.Messages[0].startsWith(QLatin1String(c.Field)))
+            << Window.Messages[0].toStdString();
         EXPECT_EQ(Window.Memo1->LineCount(), 0);
         EXPECT_TRUE(Window.EndStepsRan());
     }
@@ -341,13 +351,31 @@ TEST(PortTextToInt, IntegerRule)
         qint32 Value;
     };
     const TCase cases[] = {
-        {"0", true, 0},           {"65535", true, 65535},     {"  80", true, 80},       {"+80", true, 80},
-        {"-5", true, -5},         {"$1F", true, 31},          {"0x10", true, 16},       {"0X1f", true, 31},
-        {"-$10", true, -16},      {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"$FFFFFFFF", true, -1},  {"2147483648", false, 0},   {"99999999999", false, 0}, {"", false, 0},
-        {" ", false, 0},          {"-", false, 0},            {"+", false, 0},          {"80 ", false, 0},
-        {"8 0", false, 0},        {"1e3", false, 0},          {"$", false, 0},          {"0x", false, 0},
-        {"$1FFFFFFFF", false, 0}, {"٣", false, 0} /* Arabic-Indic three */,
+        {"0", true, 0},
+        {"65535", true, 65535},
+        {"  80", true, 80},
+        {"+80", true, 80},
+        {"-5", true, -5},
+        {"$1F", true, 31},
+        {"0x10", true, 16},
+        {"0X1f", true, 31},
+        {"-$10", true, -16},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"$FFFFFFFF", true, -1},
+        {"2147483648", false, 0},
+        {"99999999999", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"+", false, 0},
+        {"80 ", false, 0},
+        {"8 0", false, 0},
+        {"1e3", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"$1FFFFFFFF", false, 0},
+        {"٣", false, 0} /* Arabic-Indic three */,
     };
     for (const auto& c : cases) {
         qint32 v = 12345;

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
-class TRecordingHost : public TScanHost {
-public:
+namespace
+{
+class TRecordingHost : public TScanHost
+{
+  public:
     QStringList Calls;
     bool OffWindowThread = false;
     std::function<void(const QString&)> OnShow; // after recording a ShowCurrentItem
@@ -40,7 +42,7 @@ public:
     void SetScanButtonsEnabled(bool Enabled) override { Record(Enabled ? "Buttons on" : "Buttons off"); }
     void SetProgressVisible(bool Visible) override { Record(Visible ? "Progress shown" : "Progress hidden"); }
 
-private:
+  private:
     void Record(const QString& Call)
     {
         if (QThread::currentThread() != qApp->thread())
@@ -107,8 +109,7 @@ TEST(RangeWorker, UnreadablePrefixRunsThroughSilently)
     QUILLO_ICMP_TEST();
     TRangeRun run;
     run.Run("127.0.x.", 1, 3);
-    EXPECT_EQ(run.Host.Calls,
-              QStringList({"Show 127.0.x.1", "Show 127.0.x.2", "Show 127.0.x.3"}) + EndSteps);
+    EXPECT_EQ(run.Host.Calls, QStringList({"Show 127.0.x.1", "Show 127.0.x.2", "Show 127.0.x.3"}) + EndSteps);
 }
 
 // A Stop while an address is being reported: that address is finished (shown and logged),
@@ -122,8 +123,8 @@ TEST(RangeWorker, StopMidSweepEndsAfterTheCurrentAddress)
             run.Worker->requestInterruption();
     };
     run.Run("127.0.0.", 10, 200);
-    EXPECT_EQ(run.Host.Calls, Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) +
-                                  Probed("127.0.0.", 12, true));
+    EXPECT_EQ(run.Host.Calls,
+              Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) + Probed("127.0.0.", 12, true));
     EXPECT_FALSE(run.Worker->EndedNormally());
 }
 
@@ -138,8 +139,8 @@ TEST(RangeWorker, QueueShutMidSweepEndsTheWorker)
             run.Queue.Shut();
     };
     run.Run("127.0.0.", 10, 255);
-    EXPECT_EQ(run.Host.Calls, Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) +
-                                  QStringList{"Show 127.0.0.12"});
+    EXPECT_EQ(run.Host.Calls,
+              Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) + QStringList{"Show 127.0.0.12"});
     EXPECT_FALSE(run.Worker->EndedNormally());
 }
 
@@ -160,8 +161,8 @@ TEST(RangeWorker, QueueShutWhileAnOkLineWaitsEndsWithoutAnotherStep)
     run.Run("127.0.0.", 10, 200);
     EXPECT_TRUE(ended);
     EXPECT_EQ(run.Worker->AddressesSwept(), 3);
-    EXPECT_EQ(run.Host.Calls, Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) +
-                                  Probed("127.0.0.", 12, true));
+    EXPECT_EQ(run.Host.Calls,
+              Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) + Probed("127.0.0.", 12, true));
     EXPECT_FALSE(run.Worker->EndedNormally());
 }
 

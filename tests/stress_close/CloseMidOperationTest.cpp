@@ -4,10 +4,10 @@
 // moments: nothing crashes (the sanitizer build checks every access), no thread and no
 // widget outlives its round, and under LeakSanitizer nothing leaks.
 #include "app/Main.h"
-#include "support/Controls.h"
-#include <QPushButton>
 #include "controls/IPAddressEdit.h"
 #include "controls/ValidateEdit.h"
+#include "support/Controls.h"
+#include <QPushButton>
 
 #include "net/CommandFlows.h"
 
@@ -30,7 +30,8 @@
 #endif
 #endif
 
-namespace {
+namespace
+{
 // The process's threads by name, less Qt's global pool: its idle threads are Qt's to
 // keep (they expire after half a minute) and run nothing of ours.
 QStringList Threads()
@@ -39,13 +40,17 @@ QStringList Threads()
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : id;
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : id;
         if (name != QLatin1String("Thread (pooled)"))
             names << name;
     }
     return names;
 }
-int ThreadCount() { return int(Threads().size()); }
+int ThreadCount()
+{
+    return int(Threads().size());
+}
 
 TForm1Services Offline()
 {
@@ -85,7 +90,9 @@ void Round(int CloseAfter)
 
 TEST(CloseMidOperation, ManyRoundsLeaveNothingBehind)
 {
-    const int rounds = qEnvironmentVariableIsSet("QUILLO_STRESS_ROUNDS") ? qEnvironmentVariableIntValue("QUILLO_STRESS_ROUNDS") : 1000;
+    const int rounds = qEnvironmentVariableIsSet("QUILLO_STRESS_ROUNDS")
+                           ? qEnvironmentVariableIntValue("QUILLO_STRESS_ROUNDS")
+                           : 1000;
     Round(0);
     ASSERT_FALSE(HasFatalFailure());
     QTest::qWait(50);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 using Lines = std::vector<std::string>;
 
 // Lines of varying length (0 to 200 bytes) with multi-byte characters, some ended by
@@ -56,7 +57,8 @@ TEST(ConsoleFlood, TenMegabytesThroughThePipeAndCutAtEveryByte)
 
     // One byte per read cuts at every boundary: inside characters, between CR and LF.
     // Uneven reads put the cuts at shifting places relative to the line starts.
-    for (const auto& cuts : std::vector<std::vector<std::size_t>>{{1}, {2, 3, 5, 7, 11, 13}, {4093, 1, 65536}}) {
+    for (const auto& cuts :
+         std::vector<std::vector<std::size_t>>{{1}, {2, 3, 5, 7, 11, 13}, {4093, 1, 65536}}) {
         const Lines out = Split(all, cuts);
         ASSERT_EQ(out.size(), expected.size()) << "first cut " << cuts[0];
         EXPECT_TRUE(out == expected) << "first cut " << cuts[0];
@@ -67,8 +69,8 @@ TEST(ConsoleFlood, TenMegabytesThroughThePipeAndCutAtEveryByte)
     const std::string path = dir.filePath(QStringLiteral("flood.txt")).toStdString();
     std::ofstream(path, std::ios::binary) << all;
     Lines captured;
-    const TConsoleRun run =
-        RunConsoleCommand({"cat", path}, [&](const Lines& L) { captured.insert(captured.end(), L.begin(), L.end()); });
+    const TConsoleRun run = RunConsoleCommand(
+        {"cat", path}, [&](const Lines& L) { captured.insert(captured.end(), L.begin(), L.end()); });
     ASSERT_TRUE(run.Started);
     EXPECT_EQ(run.ExitCode, 0);
     ASSERT_EQ(captured.size(), expected.size());

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 // Files may grow to Bytes at most while this lives; writing past it fails with EFBIG
 // (the signal that would end the process is ignored meanwhile).
-class TFileSizeLimit {
-public:
+class TFileSizeLimit
+{
+  public:
     explicit TFileSizeLimit(rlim_t Bytes)
     {
         FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -29,7 +31,7 @@ public:
     }
     bool Set() const { return FSet; }
 
-private:
+  private:
     rlimit FOld{};
     void (*FOldHandler)(int) = nullptr;
     bool FSet = false;
@@ -56,7 +58,8 @@ TEST(FullDiskSave, ErrorBoxOldFileKeptNoPartialFile)
         TForm1 form(s);
         // A log far larger than the room left.
         for (int i = 0; i < 2000; ++i)
-            form.AppendLogLine(QStringLiteral("Loc %1 - Rem %2 some more text to fill the file").arg(i).arg(i * 7));
+            form.AppendLogLine(
+                QStringLiteral("Loc %1 - Rem %2 some more text to fill the file").arg(i).arg(i * 7));
 
         const QByteArray old = "the report saved before\n";
         {

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/capability.h>
+#include <poll.h>
 #include <sched.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -15,7 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string ReadAll(const std::string& Path)
 {
@@ -78,7 +79,8 @@ TCliRun RunProgram(const std::vector<std::string>& Argv, const TCliRunOptions& O
         dup2(outFd, 1);
         dup2(Options.MergeErr ? outFd : err[1], 2);
         if (Options.FileSizeLimit >= 0) {
-            struct sigaction ignore {};
+            struct sigaction ignore {
+            };
             ignore.sa_handler = SIG_IGN;
             sigaction(SIGXFSZ, &ignore, nullptr);
             const rlimit limit{rlim_t(Options.FileSizeLimit), rlim_t(Options.FileSizeLimit)};
@@ -132,7 +134,10 @@ TCliRun RunProgram(const std::vector<std::string>& Argv, const TCliRunOptions& O
     return run;
 }
 
-const char* CliPath() { return QUILLO_CLI_PATH; }
+const char* CliPath()
+{
+    return QUILLO_CLI_PATH;
+}
 
 TCliRun RunCli(const std::vector<std::string>& Args, const TCliRunOptions& Options)
 {

@@ -9,8 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-template <class T>
-T* Control(const QObject& Form, const char* Name)
+template <class T> T* Control(const QObject& Form, const char* Name)
 {
     const QString name = QString::fromLatin1(Name);
     T* found = Form.findChild<T*>(name);
@@ -28,8 +27,7 @@ T* Control(const QObject& Form, const char* Name)
     return found;
 }
 
-template <class T>
-T* Control(const QObject* Form, const char* Name)
+template <class T> T* Control(const QObject* Form, const char* Name)
 {
     return Control<T>(*Form, Name);
 }

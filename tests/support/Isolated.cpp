@@ -1,21 +1,22 @@
 #include "support/Isolated.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <arpa/inet.h>
-#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 void WriteAll(int Fd, const std::string& Text)
 {
@@ -49,7 +50,8 @@ void AnswerNoSuchName(int Socket)
             continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = recvfrom(Socket, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n =
+            recvfrom(Socket, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 12)
             continue;
         // Header and the one question; whatever follows (EDNS) is left out.
@@ -88,7 +90,8 @@ bool BindFile(const std::string& Text, const std::string& Folder, const char* Na
     return mount(path.c_str(), Target, nullptr, MS_BIND, nullptr) == 0;
 }
 
-[[noreturn]] void RunChild(const TIsolation& Isolation, const std::function<std::string()>& Body, const std::string& Folder, int Fd)
+[[noreturn]] void RunChild(const TIsolation& Isolation, const std::function<std::string()>& Body,
+                           const std::string& Folder, int Fd)
 {
     const int kinds = CLONE_NEWNS | CLONE_NEWUTS | (Isolation.OwnNetwork ? CLONE_NEWNET : 0);
     if (unshare(kinds) != 0)
@@ -96,7 +99,8 @@ bool BindFile(const std::string& Text, const std::string& Folder, const char* Na
     // Private mounts, so that the files bound below never show outside the child.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         Fail(Fd, std::string("mounts cannot be made private: ") + std::strerror(errno));
-    if (!BindFile(std::string("nameserver ") + NameServer + "\noptions timeout:1 attempts:1\n", Folder, "resolv.conf", "/etc/resolv.conf"))
+    if (!BindFile(std::string("nameserver ") + NameServer + "\noptions timeout:1 attempts:1\n", Folder,
+                  "resolv.conf", "/etc/resolv.conf"))
         Fail(Fd, std::string("/etc/resolv.conf cannot be replaced: ") + std::strerror(errno));
     if (Isolation.Hosts && !BindFile(*Isolation.Hosts, Folder, "hosts", "/etc/hosts"))
         Fail(Fd, std::string("/etc/hosts cannot be replaced: ") + std::strerror(errno));
@@ -112,7 +116,8 @@ bool BindFile(const std::string& Text, const std::string& Folder, const char* Na
 
 } // namespace
 
-std::optional<std::string> RunIsolated(const TIsolation& Isolation, const std::function<std::string()>& Body, std::string& Why)
+std::optional<std::string> RunIsolated(const TIsolation& Isolation, const std::function<std::string()>& Body,
+                                       std::string& Why)
 {
     char folder[] = "/tmp/quillo-isolated-XXXXXX";
     if (!mkdtemp(folder)) {

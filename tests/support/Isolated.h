@@ -10,7 +10,7 @@
 #include <vector>
 
 struct TIsolation {
-    bool OwnNetwork = true;            // false: the machine's own interfaces and routes
+    bool OwnNetwork = true;              // false: the machine's own interfaces and routes
     std::optional<std::string> HostName; // unset: the machine's name
     std::optional<std::string> Hosts;    // the child's /etc/hosts; unset: the machine's
     std::vector<std::string> Commands;   // run with the shell inside the child, in order
@@ -18,4 +18,5 @@ struct TIsolation {
 
 // The text that Body returned in the child; nullopt when the child could not be set up,
 // with the reason in Why (namespaces not permitted, a command failing).
-std::optional<std::string> RunIsolated(const TIsolation& Isolation, const std::function<std::string()>& Body, std::string& Why);
+std::optional<std::string> RunIsolated(const TIsolation& Isolation, const std::function<std::string()>& Body,
+                                       std::string& Why);

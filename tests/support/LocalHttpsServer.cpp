@@ -13,12 +13,14 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 std::string ScriptPath()
 {
     const char* source = std::getenv("QUILLO_SOURCE_DIR");
-    return std::string(source && *source ? source : QUILLO_SOURCE_DIR) + "/tests/support/https_echo_server.py";
+    return std::string(source && *source ? source : QUILLO_SOURCE_DIR) +
+           "/tests/support/https_echo_server.py";
 }
 
 std::string ReadFile(const std::string& Path)

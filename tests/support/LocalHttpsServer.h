@@ -6,8 +6,9 @@
 #include <sys/types.h>
 #include <vector>
 
-class TLocalHttpsServer {
-public:
+class TLocalHttpsServer
+{
+  public:
     TLocalHttpsServer();
     ~TLocalHttpsServer();
     TLocalHttpsServer(const TLocalHttpsServer&) = delete;
@@ -24,7 +25,7 @@ public:
     // The TLS server names clients asked for, one per handshake.
     std::vector<std::string> ServerNames() const;
 
-private:
+  private:
     pid_t FPid = -1;
     int FInput = -1; // the server's standard input: closing it ends the server
     bool FReady = false;

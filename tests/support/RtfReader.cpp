@@ -11,11 +11,13 @@ QString TRtfParagraph::Text() const
     return t;
 }
 
-namespace {
+namespace
+{
 // Bytes 0x80..0x9F of Windows-1252 (0 where undefined); the rest map to themselves.
-const char16_t High1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                               0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                               0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const char16_t High1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                               0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 enum class TDest { Body, FontTable, ColourTable, Skip };
 
@@ -25,13 +27,14 @@ struct TState {
     int Uc = 1;
 };
 
-class TReader {
-public:
+class TReader
+{
+  public:
     TReader(const QByteArray& Rtf, TRtfDocument& Doc) : FIn(Rtf), FDoc(Doc) {}
     bool Run();
     const QString& Error() const { return FError; }
 
-private:
+  private:
     bool Fail(const QString& Why)
     {
         FError = QStringLiteral("at byte %1: %2").arg(FPos).arg(Why);
@@ -46,9 +49,9 @@ private:
     qsizetype FPos = 0;
     QList<TState> FStack;
     TRtfParagraph FPara;
-    int FSkip = 0;      // fallback characters still to skip after \u
-    int FFontNo = -1;   // font being defined in the font table
-    QString FFontName;  // its name so far
+    int FSkip = 0;     // fallback characters still to skip after \u
+    int FFontNo = -1;  // font being defined in the font table
+    QString FFontName; // its name so far
     int FRed = 0, FGreen = 0, FBlue = 0;
     bool FColourSet = false;
     int FDefaultFont = 0;

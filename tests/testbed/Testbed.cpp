@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -17,8 +17,10 @@
 
 extern char** environ;
 
-namespace Testbed {
-namespace {
+namespace Testbed
+{
+namespace
+{
 
 std::string ScriptDir()
 {
@@ -118,7 +120,10 @@ TRunResult Judge(const TChild& Inner, const std::string& Where)
 
 } // namespace
 
-bool IcmpPermitted() { return IcmpAccess().Path != TIcmpPath::None; }
+bool IcmpPermitted()
+{
+    return IcmpAccess().Path != TIcmpPath::None;
+}
 
 bool InsideIcmpNamespace()
 {
@@ -140,7 +145,8 @@ TRunResult RunCurrentTestWithIcmp()
         result.Skipped = true;
         result.Message = "ICMP echo is not permitted here (" + IcmpAccessText(IcmpAccess()) +
                          ") and no private user and network namespace with ping_group_range opened can be "
-                         "made:\n" + inner.Output;
+                         "made:\n" +
+                         inner.Output;
         return result;
     }
     return Judge(inner, "inside a private user and network namespace");
@@ -151,8 +157,10 @@ bool Inside()
     const char* name = std::getenv("QUILLO_TESTBED_NS");
     if (!name || std::string(name).rfind("quillo-client-", 0) != 0)
         return false;
-    struct stat mine{}, named{};
-    if (stat("/proc/self/ns/net", &mine) != 0 || stat(("/run/netns/" + std::string(name)).c_str(), &named) != 0)
+    struct stat mine {
+    }, named{};
+    if (stat("/proc/self/ns/net", &mine) != 0 ||
+        stat(("/run/netns/" + std::string(name)).c_str(), &named) != 0)
         return false;
     return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
@@ -176,8 +184,8 @@ TRunResult RunCurrentTestInside()
         result.Message = "testbed not available: network namespaces cannot be made here:\n" + up.Output;
         return result;
     }
-    const TChild inner =
-        Run({dir + "/testbed-run.sh", tag, SelfPath(), "--gtest_filter=" + filter}, std::chrono::seconds(120));
+    const TChild inner = Run({dir + "/testbed-run.sh", tag, SelfPath(), "--gtest_filter=" + filter},
+                             std::chrono::seconds(120));
     Run({dir + "/testbed-down.sh", tag}, std::chrono::seconds(30));
     return Judge(inner, "inside the testbed");
 }

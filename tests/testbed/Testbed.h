@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace Testbed {
+namespace Testbed
+{
 
 // The testbed's /24 (see testbed-up.sh): these answer, 250 answers "host unreachable",
 // the rest is silent.
@@ -39,30 +40,30 @@ TRunResult RunCurrentTestWithIcmp();
 
 } // namespace Testbed
 
-#define QUILLO_TESTBED_TEST()                                                                    \
-    do {                                                                                         \
-        if (!::Testbed::Inside()) {                                                              \
-            const auto quilloTestbedRun = ::Testbed::RunCurrentTestInside();                      \
-            if (quilloTestbedRun.Skipped)                                                        \
-                GTEST_SKIP() << quilloTestbedRun.Message;                                        \
-            ASSERT_TRUE(quilloTestbedRun.Passed) << quilloTestbedRun.Message;                    \
-            return;                                                                              \
-        }                                                                                        \
+#define QUILLO_TESTBED_TEST()                                                                                \
+    do {                                                                                                     \
+        if (!::Testbed::Inside()) {                                                                          \
+            const auto quilloTestbedRun = ::Testbed::RunCurrentTestInside();                                 \
+            if (quilloTestbedRun.Skipped)                                                                    \
+                GTEST_SKIP() << quilloTestbedRun.Message;                                                    \
+            ASSERT_TRUE(quilloTestbedRun.Passed) << quilloTestbedRun.Message;                                \
+            return;                                                                                          \
+        }                                                                                                    \
     } while (0)
 
 // A test that sends ICMP echo requests (to loopback) starts with QUILLO_ICMP_TEST(). Where
 // this process may not send them (an ordinary user, ping_group_range closed), the test
 // runs again inside a private user and network namespace where they are allowed; where no
 // such namespace can be made, it is skipped with the reason.
-#define QUILLO_ICMP_TEST()                                                                       \
-    do {                                                                                         \
-        if (!::Testbed::IcmpPermitted()) {                                                       \
-            if (::Testbed::InsideIcmpNamespace())                                                \
-                GTEST_SKIP() << "ICMP echo is not permitted even inside a private namespace";   \
-            const auto quilloIcmpRun = ::Testbed::RunCurrentTestWithIcmp();                      \
-            if (quilloIcmpRun.Skipped)                                                           \
-                GTEST_SKIP() << quilloIcmpRun.Message;                                           \
-            ASSERT_TRUE(quilloIcmpRun.Passed) << quilloIcmpRun.Message;                          \
-            return;                                                                              \
-        }                                                                                        \
+#define QUILLO_ICMP_TEST()                                                                                   \
+    do {                                                                                                     \
+        if (!::Testbed::IcmpPermitted()) {                                                                   \
+            if (::Testbed::InsideIcmpNamespace())                                                            \
+                GTEST_SKIP() << "ICMP echo is not permitted even inside a private namespace";                \
+            const auto quilloIcmpRun = ::Testbed::RunCurrentTestWithIcmp();                                  \
+            if (quilloIcmpRun.Skipped)                                                                       \
+                GTEST_SKIP() << quilloIcmpRun.Message;                                                       \
+            ASSERT_TRUE(quilloIcmpRun.Passed) << quilloIcmpRun.Message;                                      \
+            return;                                                                                          \
+        }                                                                                                    \
     } while (0)

@@ -7,12 +7,16 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-const std::vector<std::string> NamedKeys = {"Comments",         "CompanyName",     "FileDescription", "InternalName",
-                                            "LegalCopyright",   "LegalTrademarks", "OriginalFilename", "ProductName",
-                                            "SpecialBuild",     "PrivateBuild"};
+namespace
+{
+const std::vector<std::string> NamedKeys = {
+    "Comments",        "CompanyName",      "FileDescription", "InternalName", "LegalCopyright",
+    "LegalTrademarks", "OriginalFilename", "ProductName",     "SpecialBuild", "PrivateBuild"};
 
-std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string Self()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 struct TTempDir {
     std::filesystem::path Path;
@@ -96,8 +100,8 @@ TEST(VersionInfo, FilesWithoutARecordAnswerEmpty)
     const std::string lying = dir.FilePath("lying");
     Write(lying, header);
 
-    for (const std::string& f :
-         {std::string(FIXTURE_NoRecord), dir.FilePath("missing"), text, cut, lying, std::string(), dir.Path.string()})
+    for (const std::string& f : {std::string(FIXTURE_NoRecord), dir.FilePath("missing"), text, cut, lying,
+                                 std::string(), dir.Path.string()})
         ExpectEverythingEmpty(TVersionInfo(f), f);
     EXPECT_FALSE(TVersionInfo(dir.FilePath("missing")).FileDate().has_value());
 }
