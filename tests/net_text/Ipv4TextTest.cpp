@@ -94,7 +94,7 @@ TEST(Ipv4Text, DottedAddressCheckValueAndText)
         {"1. 2.3.4", nullptr},
         {"+1.2.3.4", nullptr},
         {"0x1.2.3.4", nullptr},
-        {"", nullptr, None},
+        {"", nullptr},
         {std::string("1.2.3.4\0", 8), nullptr},
         {"1.2.3.99999999999999999999", nullptr},
     };
