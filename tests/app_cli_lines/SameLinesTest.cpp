@@ -265,7 +265,19 @@ TEST_F(TSameLines, PortScan)
         const TCliRun cli = RunCli({"portscan", "--from", from.toStdString(), "--to", to.toStdString(),
                                     "--choice", cliChoice, "--address", "127.0.0.1"});
         EXPECT_EQ(cli.ExitCode, 0) << cli.Err;
-        EXPECT_EQ(SplitLines(cli.Out), window) << choice;
+        // Other processes' sockets (other tests run beside this one) may fall inside the
+        // range and come or go between the two scans: only the heading and this test's own
+        // rows are compared.
+        const auto own = [&](const std::vector<std::string>& Lines) {
+            std::vector<std::string> kept;
+            for (std::size_t i = 0; i < Lines.size(); ++i)
+                if (i < 2 || Lines[i].find("\t  port " + std::to_string(port) + "\t") != std::string::npos ||
+                    Lines[i].find("\t  port " + std::to_string(clientPort) + "\t") != std::string::npos)
+                    kept.push_back(Lines[i]);
+            return kept;
+        };
+        EXPECT_EQ(own(SplitLines(cli.Out)), own(window)) << choice;
+        EXPECT_GE(own(window).size(), 2u) << choice;
     }
 }
 
