@@ -1,5 +1,6 @@
 #include "net/linux/SockDiag.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/inet_diag.h>
@@ -37,24 +38,41 @@ class TNetlinkSocket
     int FFd;
 };
 
-void ReadEntry(const nlmsghdr* Header, std::vector<TInetDiagEntry>& Entries)
+// Every field is copied out, never read in place: a batch handed to the parser need not be
+// aligned, and a length field is trusted only after it is checked against what is left.
+template <typename T> T ReadAt(const unsigned char* At)
 {
-    if (Header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-        return;
-    const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(Header));
-    TInetDiagEntry& e = Entries.emplace_back();
-    e.Family = m->idiag_family;
-    e.State = m->idiag_state;
-    e.LocalPort = m->id.idiag_sport; // the kernel sends ports and addresses in network order
-    e.RemotePort = m->id.idiag_dport;
-    std::memcpy(e.Local, m->id.idiag_src, sizeof e.Local);
-    std::memcpy(e.Remote, m->id.idiag_dst, sizeof e.Remote);
-    e.Inode = m->idiag_inode;
-    int left = static_cast<int>(Header->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
-    for (auto* a = reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(m) + NLMSG_ALIGN(sizeof *m));
-         RTA_OK(a, left); a = RTA_NEXT(a, left))
-        if (a->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(a) >= 1)
-            e.V6Only = *static_cast<const std::uint8_t*>(RTA_DATA(a)) != 0;
+    T value;
+    std::memcpy(&value, At, sizeof value);
+    return value;
+}
+
+// The record of one socket: Message points at the netlink header, Length (its nlmsg_len) is
+// already known to fit in the batch. False when the record or an attribute is cut short.
+bool ReadEntry(const unsigned char* Message, std::size_t Length, TInetDiagEntry& Entry)
+{
+    if (Length < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        return false;
+    const auto m = ReadAt<inet_diag_msg>(Message + NLMSG_HDRLEN);
+    Entry.Family = m.idiag_family;
+    Entry.State = m.idiag_state;
+    Entry.LocalPort = m.id.idiag_sport; // the kernel sends ports and addresses in network order
+    Entry.RemotePort = m.id.idiag_dport;
+    std::memcpy(Entry.Local, m.id.idiag_src, sizeof Entry.Local);
+    std::memcpy(Entry.Remote, m.id.idiag_dst, sizeof Entry.Remote);
+    Entry.Inode = m.idiag_inode;
+    // The attributes; fewer bytes than an attribute header at the end are padding.
+    for (std::size_t at = NLMSG_LENGTH(NLMSG_ALIGN(sizeof m)); Length - at >= sizeof(rtattr);) {
+        const auto a = ReadAt<rtattr>(Message + at);
+        if (a.rta_len < sizeof(rtattr) || a.rta_len > Length - at)
+            return false;
+        if (a.rta_type == INET_DIAG_SKV6ONLY && a.rta_len > RTA_LENGTH(0))
+            Entry.V6Only = Message[at + RTA_LENGTH(0)] != 0;
+        at += RTA_ALIGN(a.rta_len);
+        if (at >= Length)
+            break;
+    }
+    return true;
 }
 
 } // namespace
@@ -101,21 +119,49 @@ bool DumpInetSockets(int Family, int Protocol, std::vector<TInetDiagEntry>& Entr
             continue;
         if (n <= 0 || (received.msg_flags & MSG_TRUNC))
             return fail();
-        int left = static_cast<int>(n);
-        for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, left);
-             h = NLMSG_NEXT(h, left)) {
-            if (h->nlmsg_seq != message.Header.nlmsg_seq)
-                continue;
-            if (h->nlmsg_type == NLMSG_DONE) {
-                // A dump that failed on the kernel's side ends with a negative error here.
-                if (h->nlmsg_len >= NLMSG_LENGTH(sizeof(int)) && *static_cast<const int*>(NLMSG_DATA(h)) < 0)
-                    return fail();
-                return true;
-            }
-            if (h->nlmsg_type == NLMSG_ERROR)
-                return fail(); // refused: no handler for this family or protocol, or not permitted
-            if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY)
-                ReadEntry(h, Entries);
+        switch (ParseSockDiagBatch(buffer.data(), static_cast<std::size_t>(n), message.Header.nlmsg_seq,
+                                   Entries)) {
+        case TSockDiagParse::More:
+            continue;
+        case TSockDiagParse::Done:
+            return true;
+        case TSockDiagParse::Refused: // no handler for this family or protocol, or not permitted
+        case TSockDiagParse::Malformed:
+            return fail();
         }
     }
+}
+
+TSockDiagParse ParseSockDiagBatch(const void* Data, std::size_t Size, std::uint32_t Sequence,
+                                  std::vector<TInetDiagEntry>& Entries)
+{
+    const auto* bytes = static_cast<const unsigned char*>(Data);
+    const std::size_t before = Entries.size();
+    auto fail = [&](TSockDiagParse Result) {
+        Entries.resize(before);
+        return Result;
+    };
+    for (std::size_t at = 0; at < Size;) {
+        if (Size - at < NLMSG_HDRLEN)
+            return fail(TSockDiagParse::Malformed);
+        const auto h = ReadAt<nlmsghdr>(bytes + at);
+        if (h.nlmsg_len < NLMSG_HDRLEN || h.nlmsg_len > Size - at)
+            return fail(TSockDiagParse::Malformed);
+        if (h.nlmsg_seq == Sequence) {
+            if (h.nlmsg_type == NLMSG_DONE) {
+                // A dump that failed on the kernel's side ends with a negative error here.
+                if (h.nlmsg_len >= NLMSG_LENGTH(sizeof(int)) && ReadAt<int>(bytes + at + NLMSG_HDRLEN) < 0)
+                    return fail(TSockDiagParse::Refused);
+                return TSockDiagParse::Done;
+            }
+            if (h.nlmsg_type == NLMSG_ERROR)
+                return fail(TSockDiagParse::Refused);
+            if (h.nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+                !ReadEntry(bytes + at, h.nlmsg_len, Entries.emplace_back()))
+                return fail(TSockDiagParse::Malformed);
+        }
+        // The last message of a batch may lack its padding.
+        at += std::min<std::size_t>(NLMSG_ALIGN(h.nlmsg_len), Size - at);
+    }
+    return TSockDiagParse::More;
 }
