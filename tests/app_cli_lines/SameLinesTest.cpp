@@ -12,6 +12,7 @@
 #include "scan/TestThread2.h"
 #include "support/CliRun.h"
 #include "support/Controls.h"
+#include "support/OfflineWorld.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,21 +36,6 @@ extern char** environ;
 
 namespace
 {
-
-// No network, no desktop: the window's services answer from here.
-struct TWorld {
-    QStringList Errors;
-    TForm1Services Services()
-    {
-        TForm1Services s;
-        s.InternetConnected = [] { return false; };
-        s.GetLocalHostInfo = [](std::string&, std::string&, std::string&) { return false; };
-        s.GetPublicAddress = [](const std::string&) { return std::string(); };
-        s.ShowError = [this](QWidget*, const QString& Text) { Errors << Text; };
-        s.TrayAvailable = [] { return false; };
-        return s;
-    }
-};
 
 std::vector<std::string> LogLines(TForm1& Form)
 {

@@ -7,6 +7,7 @@
 #include "net_tcp/LoopbackSockets.h"
 #include "scan/TestThread1.h"
 #include "support/Controls.h"
+#include "support/OfflineWorld.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,21 +22,6 @@
 
 namespace
 {
-
-// No network, no desktop: the window's services answer from here.
-struct TWorld {
-    QStringList Errors;
-    TForm1Services Services()
-    {
-        TForm1Services s;
-        s.InternetConnected = [] { return false; };
-        s.GetLocalHostInfo = [](std::string&, std::string&, std::string&) { return false; };
-        s.GetPublicAddress = [](const std::string&) { return std::string(); };
-        s.ShowError = [this](QWidget*, const QString& Text) { Errors << Text; };
-        s.TrayAvailable = [] { return false; };
-        return s;
-    }
-};
 
 const QString Self = QStringLiteral("test_app_ports");
 
