@@ -1,6 +1,7 @@
 #include "net/PublicAddress.h"
 
 #include "net/TcpCounters.h"
+#include "net/Utf8Text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -130,53 +131,6 @@ std::string CharsetOf(const char* ContentType)
     return charset;
 }
 
-// Text as valid UTF-8: every byte that starts no well-formed sequence (a stray
-// continuation byte, a cut-short or overlong form, a surrogate, a value past U+10FFFF,
-// the old five- and six-byte forms) becomes U+FFFD, the rest is kept as it is.
-std::string WellFormedUtf8(const std::string& Text)
-{
-    std::string out;
-    out.reserve(Text.size());
-    std::size_t i = 0;
-    const std::size_t n = Text.size();
-    const auto byte = [&](std::size_t At) { return static_cast<unsigned char>(Text[At]); };
-    while (i < n) {
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0; // no overlong form
-            else if (lead == 0xED)
-                high = 0x9F; // no surrogate
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90; // no overlong form
-            else if (lead == 0xF4)
-                high = 0x8F; // nothing past U+10FFFF
-        }
-        bool ok = length > 0 && i + length <= n;
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            const unsigned char c = byte(i + k);
-            ok = k == 1 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
-        }
-        if (ok) {
-            out.append(Text, i, length);
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 // The body as UTF-8 text by its declared character set; each byte that the set cannot
 // read becomes U+FFFD, so nothing is silently dropped.
 std::string DecodeBody(const std::string& Body, const std::string& Charset)
@@ -210,7 +164,7 @@ std::string DecodeBody(const std::string& Body, const std::string& Charset)
     out.resize(used);
     // A set name the converter takes as a form of UTF-8 passes five- and six-byte forms
     // through unchanged: what comes out is made well-formed here.
-    return WellFormedUtf8(out);
+    return WellFormedUtf8(out, false);
 }
 
 struct TEasyDeleter {
