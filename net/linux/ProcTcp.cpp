@@ -206,13 +206,15 @@ bool ReadProcNetTcp(const std::string& Path, int Family, std::vector<TInetDiagEn
         TInetDiagEntry e;
         e.Family = static_cast<std::uint8_t>(Family);
         std::uint64_t state = 0;
+        std::uint64_t uid = 0;
         if (!ParseEndpoint(f[1], words, e.Local, e.LocalPort) ||
             !ParseEndpoint(f[2], words, e.Remote, e.RemotePort) || !ParseHex(f[3], state) ||
-            !ParseDec(f[9], e.Inode)) {
+            !ParseDec(f[7], uid) || !ParseDec(f[9], e.Inode)) {
             Entries.resize(before);
             return false; // not the table we know: no rows rather than wrong ones
         }
         e.State = static_cast<std::uint8_t>(state);
+        e.Uid = static_cast<std::uint32_t>(uid);
         Entries.push_back(e);
     }
     return true;

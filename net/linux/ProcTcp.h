@@ -11,7 +11,8 @@
 #include <vector>
 
 // Appends the entries of a table file (ProcRoot + "/net/tcp" for AF_INET, "/net/tcp6" for
-// AF_INET6) in the form the netlink dump gives them. The file carries no v6-only flag: it
+// AF_INET6; the UDP files "/net/udp", "/net/udp6" have the same layout) in the form the
+// netlink dump gives them. The file carries no v6-only flag: it
 // stays false. False (nothing appended) when the file cannot be read or is not such a
 // table; an empty table is true with no entries.
 bool ReadProcNetTcp(const std::string& Path, int Family, std::vector<TInetDiagEntry>& Entries);

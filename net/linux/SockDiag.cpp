@@ -61,6 +61,7 @@ bool ReadEntry(const unsigned char* Message, std::size_t Length, TInetDiagEntry&
     std::memcpy(Entry.Local, m.id.idiag_src, sizeof Entry.Local);
     std::memcpy(Entry.Remote, m.id.idiag_dst, sizeof Entry.Remote);
     Entry.Inode = m.idiag_inode;
+    Entry.Uid = m.idiag_uid;
     // The attributes; fewer bytes than an attribute header at the end are padding.
     for (std::size_t at = NLMSG_LENGTH(NLMSG_ALIGN(sizeof m)); Length - at >= sizeof(rtattr);) {
         const auto a = ReadAt<rtattr>(Message + at);

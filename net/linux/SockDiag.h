@@ -15,6 +15,7 @@ struct TInetDiagEntry {
     std::uint8_t Local[16] = {};  // network byte order; AF_INET uses the first 4 bytes
     std::uint8_t Remote[16] = {};
     std::uint64_t Inode = 0; // 0 for an endpoint no socket holds (TIME_WAIT, request)
+    std::uint32_t Uid = 0;   // the user the socket belongs to
 };
 
 // Appends every socket of Protocol (IPPROTO_TCP, ...) in Family (AF_INET or AF_INET6) to
