@@ -7,8 +7,6 @@
 #include "net/CommandFlows.h"
 #include "scan/TestThread2.h"
 
-#include <QMetaObject>
-
 namespace
 {
 QString Q(const std::string& Text)
@@ -28,10 +26,9 @@ void TForm1::PingBtnClick()
     // The previous ping reports to nobody from now on.
     MyPing.reset();
     // A name lookup would finish on another thread; its report comes back through the
-    // window's event queue, and is dropped if the window is gone by then.
-    MyPing = std::make_unique<TPingFlow>(FLogSink, [this](std::function<void()> Job) {
-        QMetaObject::invokeMethod(this, std::move(Job), Qt::QueuedConnection);
-    });
+    // window's hand-over queue, and is dropped once the window is closing.
+    MyPing = std::make_unique<TPingFlow>(FLogSink,
+                                         [this](std::function<void()> Job) { FQueue.Post(std::move(Job)); });
     // An address literal completes inside this call, the ping included.
     MyPing->Start(typed);
 }

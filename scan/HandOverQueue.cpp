@@ -1,14 +1,68 @@
 #include "scan/HandOverQueue.h"
 
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-THandOverQueue::THandOverQueue(QObject* parent) : QObject(parent), FOwner(std::this_thread::get_id()) {}
+THandOverQueue::THandOverQueue(QObject* parent) : QObject(parent), FOwner(std::this_thread::get_id())
+{
+    FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FWakeFd < 0)
+        throw std::runtime_error("the window thread's wake-up descriptor could not be made");
+    FNotifier = new QSocketNotifier(FWakeFd, QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &THandOverQueue::OnWakeUp);
+}
 
 THandOverQueue::~THandOverQueue()
 {
     Shut();
+    delete FNotifier;
+    close(FWakeFd);
+}
+
+void THandOverQueue::Wake()
+{
+    if (FWoken)
+        return;
+    FWoken = true;
+    const std::uint64_t one = 1;
+    // Only a full counter could refuse the write, and one wake-up is pending then anyway.
+    while (write(FWakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void THandOverQueue::OnWakeUp()
+{
+    std::deque<std::function<void()>> posted;
+    {
+        std::lock_guard lock(FMutex);
+        std::uint64_t count = 0;
+        while (read(FWakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+        FWoken = false;
+        posted.swap(FPosted);
+    }
+    Drain();
+    for (auto& job : posted) {
+        if (IsShut())
+            return;
+        job();
+    }
+}
+
+bool THandOverQueue::Post(std::function<void()> Job)
+{
+    std::lock_guard lock(FMutex);
+    if (FShut)
+        return false;
+    FPosted.push_back(std::move(Job));
+    Wake();
+    return true;
 }
 
 bool THandOverQueue::Invoke(std::function<void()> Op)
@@ -25,10 +79,7 @@ bool THandOverQueue::Invoke(std::function<void()> Op)
     if (FShut)
         return false;
     FItems.push_back(item);
-    if (!FDrainPosted) {
-        FDrainPosted = true;
-        QMetaObject::invokeMethod(this, &THandOverQueue::Drain, Qt::QueuedConnection);
-    }
+    Wake();
     FChanged.notify_all();
     FChanged.wait(lock, [&] { return item->Done || FShut; });
     return item->Done;
@@ -40,7 +91,6 @@ void THandOverQueue::Drain()
         std::shared_ptr<TItem> item;
         {
             std::lock_guard lock(FMutex);
-            FDrainPosted = false;
             if (FShut || FItems.empty())
                 return;
             item = FItems.front();
@@ -76,12 +126,23 @@ void THandOverQueue::WaitForThread(QThread* Thread)
     Thread->wait();
 }
 
+void THandOverQueue::WaitForThread(QThread* Thread, const std::atomic<bool>& RunEnded)
+{
+    if (!Thread)
+        return;
+    WaitUntil([&] { return RunEnded.load(std::memory_order_acquire) || !Thread->isRunning(); });
+    Thread->wait();
+    // A worker that was started has stored its mark by now; this load pairs with it.
+    (void)RunEnded.load(std::memory_order_acquire);
+}
+
 void THandOverQueue::Shut()
 {
     {
         std::lock_guard lock(FMutex);
         FShut = true;
         FItems.clear();
+        FPosted.clear();
     }
     FChanged.notify_all();
 }

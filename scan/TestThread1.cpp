@@ -48,7 +48,12 @@ TTestThread1::~TTestThread1()
     // Freeing a running worker stops it after its current row; the window thread keeps
     // carrying out its hand-overs while it waits, so the two cannot block each other.
     requestInterruption();
-    FQueue.WaitForThread(this);
+    WaitForEnd();
+}
+
+void TTestThread1::WaitForEnd()
+{
+    FQueue.WaitForThread(this, FRunEnded);
 }
 
 void TTestThread1::run()
@@ -62,4 +67,5 @@ void TTestThread1::run()
     } catch (...) {
         FEnd = TScanEnd::Stopped;
     }
+    FRunEnded.store(true, std::memory_order_release);
 }

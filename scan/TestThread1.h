@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 
 class THandOverQueue;
 
@@ -32,7 +33,9 @@ class TTestThread1 : public QThread
     TTestThread1(TPortScanHost& Host, THandOverQueue& Queue, QObject* parent = nullptr);
     ~TTestThread1() override;
 
-    TScanEnd EndedAs() const { return FEnd; }
+    TScanEnd EndedAs() const { return FEnd.load(); }
+    // Window side: waits for run() to end, carrying out the worker's hand-overs meanwhile.
+    void WaitForEnd();
 
   protected:
     void run() override; // the worker's body: RunPortScan with every host call handed over
@@ -40,5 +43,8 @@ class TTestThread1 : public QThread
   private:
     TPortScanHost& FHost;
     THandOverQueue& FQueue;
-    TScanEnd FEnd = TScanEnd::Stopped; // read only after the thread has finished
+    // Set at the end of run() and read by the window thread after the join; the join
+    // happens inside QThread::wait, so the store and the load carry the ordering themselves.
+    std::atomic<TScanEnd> FEnd{TScanEnd::Stopped};
+    std::atomic<bool> FRunEnded{false}; // the last store of run(); see THandOverQueue::WaitForThread
 };

@@ -13,7 +13,12 @@ TTestThread2::TTestThread2(THandOverQueue& Queue, TScanHost& Host, const QString
 TTestThread2::~TTestThread2()
 {
     requestInterruption();
-    FQueue.WaitForThread(this);
+    WaitForEnd();
+}
+
+void TTestThread2::WaitForEnd()
+{
+    FQueue.WaitForThread(this, FRunEnded);
 }
 
 void TTestThread2::run()
@@ -31,4 +36,5 @@ void TTestThread2::run()
         FEndedNormally = end == TScanEnd::Finished;
     } catch (...) {
     }
+    FRunEnded.store(true, std::memory_order_release);
 }

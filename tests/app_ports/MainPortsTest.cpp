@@ -39,7 +39,7 @@ class TMainPorts : public ::testing::Test
     void WaitForScan()
     {
         ASSERT_NE(Form.PortScanWorker(), nullptr);
-        Form.Queue().WaitForThread(Form.PortScanWorker());
+        Form.PortScanWorker()->WaitForEnd();
     }
     QStringList LogLines()
     {

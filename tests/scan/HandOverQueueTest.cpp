@@ -1,5 +1,7 @@
 #include "scan/HandOverQueue.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -67,4 +69,63 @@ TEST(HandOverQueue, InvokeOnWindowThreadRunsDirectly)
     queue.Shut();
     EXPECT_FALSE(queue.Invoke([&] { ++ran; }));
     EXPECT_EQ(ran, 1);
+}
+
+// Two threads at once, as the range scan and a ping's name lookup do: one hands over and
+// waits, the other posts and goes on. The window thread only runs its event loop; every
+// operation and every job runs there, each thread's in its own order, and nothing is lost.
+TEST(HandOverQueue, HandOversAndPostsFromTwoThreadsRunFromTheEventLoop)
+{
+    THandOverQueue queue;
+    const auto windowThread = QThread::currentThread();
+    std::atomic<bool> wrongThread{false};
+    std::vector<int> invoked;
+    std::vector<int> posted;
+    auto check = [&] {
+        if (QThread::currentThread() != windowThread)
+            wrongThread = true;
+    };
+    QThread* invoker = QThread::create([&] {
+        for (int i = 0; i < 2000; ++i)
+            queue.Invoke([&, i] {
+                check();
+                invoked.push_back(i);
+            });
+    });
+    QThread* poster = QThread::create([&] {
+        for (int i = 0; i < 2000; ++i)
+            queue.Post([&, i] {
+                check();
+                posted.push_back(i);
+            });
+    });
+    invoker->start();
+    poster->start();
+    const QDeadlineTimer limit(30000);
+    while ((invoked.size() < 2000 || posted.size() < 2000) && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    queue.WaitForThread(invoker);
+    queue.WaitForThread(poster);
+    delete invoker;
+    delete poster;
+    ASSERT_EQ(invoked.size(), 2000u);
+    ASSERT_EQ(posted.size(), 2000u);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(invoked[i], i);
+        ASSERT_EQ(posted[i], i);
+    }
+    EXPECT_FALSE(wrongThread);
+}
+
+// A job posted once the window is closing is refused and never runs, nor does one that
+// was still waiting for the event loop.
+TEST(HandOverQueue, PostsAreDroppedOnceShut)
+{
+    THandOverQueue queue;
+    int ran = 0;
+    EXPECT_TRUE(queue.Post([&] { ++ran; }));
+    queue.Shut();
+    EXPECT_FALSE(queue.Post([&] { ++ran; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 0);
 }

@@ -92,7 +92,7 @@ class TPortWindow : public QWidget, public TPortScanHost
         CircularProgress1->setVisible(true);
         Worker = new TTestThread1(*this, Queue);
         Worker->start();
-        Queue.WaitForThread(Worker);
+        Worker->WaitForEnd();
         const TScanEnd end = Worker->EndedAs();
         delete Worker;
         Worker = nullptr;

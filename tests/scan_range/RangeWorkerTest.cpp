@@ -60,7 +60,7 @@ struct TRangeRun {
     {
         Worker = std::make_unique<TTestThread2>(Queue, Host, Prefix, First, Last);
         Worker->start();
-        Queue.WaitForThread(Worker.get());
+        Worker->WaitForEnd();
     }
 };
 
