@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "connections/ConnectionsWindow.h"
 #include "net/CommandFlows.h"
 #include "report/Maker.h"
 #include "scan/TestThread1.h"
@@ -141,6 +142,8 @@ void TForm1::CreateTrayIcon()
     FHide1->setObjectName(QStringLiteral("Hide1"));
     FShow1 = FPopupMenu1->addAction(QStringLiteral("Show"));
     FShow1->setObjectName(QStringLiteral("Show1"));
+    FConnections1 = FPopupMenu1->addAction(QStringLiteral("Connections..."));
+    FConnections1->setObjectName(QStringLiteral("Connections1"));
     FPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     FClose1 = FPopupMenu1->addAction(QStringLiteral("Close"));
     FClose1->setObjectName(QStringLiteral("Close1"));
@@ -157,6 +160,7 @@ void TForm1::ConnectHandlers()
     connect(FHide1, &QAction::triggered, this, &TForm1::Hide1Click);
     connect(FShow1, &QAction::triggered, this, &TForm1::Show1Click);
     connect(FClose1, &QAction::triggered, this, &TForm1::Close1Click);
+    connect(FConnections1, &QAction::triggered, this, &TForm1::Connections1Click);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { FPopupMenu1->popup(mapToGlobal(pos)); });
 
@@ -256,6 +260,32 @@ void TForm1::Show1Click()
 void TForm1::Close1Click()
 {
     close();
+}
+
+void TForm1::Connections1Click()
+{
+    if (!FConnectionsWindow) {
+        TConnectionsServices services;
+        // "Find this program" runs the window's own Find with the row's program name.
+        services.FindProgram = [this](const QString& Program) {
+            ui->Edit9->setText(Program);
+            Button4Click();
+            Show1Click();
+        };
+        services.ShowError = FServices.ShowError;
+        // A window of its own (not a child shown inside the form), freed with the form.
+        auto* window = new TConnectionsWindow(std::move(services), this);
+        window->setWindowFlag(Qt::Window);
+        FConnectionsWindow = window;
+    }
+    FConnectionsWindow->show();
+    FConnectionsWindow->raise();
+    FConnectionsWindow->activateWindow();
+}
+
+QWidget* TForm1::ConnectionsWindow() const
+{
+    return FConnectionsWindow;
 }
 
 void TForm1::FormCloseQuery(bool& CanClose)

@@ -8,6 +8,7 @@
 #include "report/RichEditToHtml.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,9 @@ class TForm1 : public QMainWindow, public TScanHost
     void Hide1Click();
     void Show1Click();
     void Close1Click();
+    // Opens the Connections window, or brings the open one to the front.
+    void Connections1Click();
+    QWidget* ConnectionsWindow() const;
 
     // Dock site (app/MainDock.cpp).
     void SetupDockSite();
@@ -158,5 +162,7 @@ class TForm1 : public QMainWindow, public TScanHost
     QAction* FHide1 = nullptr;
     QAction* FShow1 = nullptr;
     QAction* FClose1 = nullptr;
+    QAction* FConnections1 = nullptr;
+    QPointer<QWidget> FConnectionsWindow;
     bool FShownOnce = false;
 };

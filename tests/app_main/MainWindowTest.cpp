@@ -166,7 +166,8 @@ TEST(MainWindow, StartStateAndInventory)
     QStringList items;
     for (QAction* a : form.PopupMenu1()->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(items, QStringList({"Hide", "Show", "-", "Close"}));
+    // The menu's first items as they were, with the Connections window's item beside them.
+    EXPECT_EQ(items, QStringList({"Hide", "Show", "Connections...", "-", "Close"}));
 }
 
 TEST(MainWindow, StayOnTopTwiceRestoresTheFlagWithoutMovingTheWindow)
