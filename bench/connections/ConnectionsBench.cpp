@@ -13,6 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -38,21 +41,46 @@ TEndpoint MakeEndpoint(std::uint64_t Serial, std::uint32_t State)
     return e;
 }
 
-// Refresh Step of a table of Endpoints rows: 1% closed, 1% new, 1% with another state.
-TEndpointTable TableAt(int Step)
+// The machine's endpoints from one refresh to the next: 1% closed, 1% new and 1% with
+// another state, each chosen at random among all, so that the model's changes are spread
+// over the whole table as they are on a real machine.
+class TChurn
 {
-    TEndpointTable t;
-    t.Endpoints.reserve(Endpoints);
-    const int churn = Endpoints / 100;
-    const std::uint64_t first = static_cast<std::uint64_t>(Step) * static_cast<std::uint64_t>(churn);
-    for (int i = 0; i < Endpoints; ++i) {
-        const std::uint64_t serial = first + static_cast<std::uint64_t>(i);
-        const bool changed =
-            (serial / static_cast<std::uint64_t>(churn)) % 50 == static_cast<std::uint64_t>(Step % 50);
-        t.Endpoints.push_back(MakeEndpoint(serial, changed ? TcpStateCloseWait : TcpStateEstab));
+  public:
+    TChurn()
+    {
+        for (std::uint64_t i = 0; i < Endpoints; ++i)
+            FAlive.push_back({i, TcpStateEstab});
     }
-    return t;
-}
+    TEndpointTable Table() const
+    {
+        TEndpointTable t;
+        t.Endpoints.reserve(FAlive.size());
+        for (const auto& [serial, state] : FAlive)
+            t.Endpoints.push_back(MakeEndpoint(serial, state));
+        return t;
+    }
+    void Step()
+    {
+        const std::size_t churn = Endpoints / 100;
+        for (std::size_t i = 0; i < churn; ++i) {
+            std::swap(FAlive[Pick()], FAlive.back());
+            FAlive.pop_back();
+        }
+        for (std::size_t i = 0; i < churn; ++i)
+            FAlive.push_back({FNext++, TcpStateEstab});
+        for (std::size_t i = 0; i < churn; ++i) {
+            auto& state = FAlive[Pick()].second;
+            state = state == TcpStateEstab ? TcpStateCloseWait : TcpStateEstab;
+        }
+    }
+
+  private:
+    std::size_t Pick() { return std::uniform_int_distribution<std::size_t>(0, FAlive.size() - 1)(FRandom); }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> FAlive;
+    std::uint64_t FNext = Endpoints;
+    std::mt19937 FRandom{16};
+};
 
 // The window's table as the user has it: sorted by port, filtered, shown.
 struct TWindowParts {
@@ -73,11 +101,12 @@ struct TWindowParts {
 void BM_WorkerDiff(benchmark::State& State)
 {
     TConnectionsDiffer differ;
-    int step = 0;
-    benchmark::DoNotOptimize(differ.Next(TableAt(step++)));
+    TChurn churn;
+    benchmark::DoNotOptimize(differ.Next(churn.Table()));
     for (auto _ : State) {
         State.PauseTiming();
-        const TEndpointTable table = TableAt(step++);
+        churn.Step();
+        const TEndpointTable table = churn.Table();
         State.ResumeTiming();
         benchmark::DoNotOptimize(differ.Next(table));
     }
@@ -88,12 +117,13 @@ void BM_WindowApplyRefresh(benchmark::State& State)
 {
     TWindowParts parts;
     TConnectionsDiffer differ;
-    int step = 0;
-    parts.Model.Apply(differ.Next(TableAt(step++)));
+    TChurn churn;
+    parts.Model.Apply(differ.Next(churn.Table()));
     QApplication::processEvents();
     for (auto _ : State) {
         State.PauseTiming();
-        const TConnectionsDiff diff = differ.Next(TableAt(step++));
+        churn.Step();
+        const TConnectionsDiff diff = differ.Next(churn.Table());
         State.ResumeTiming();
         parts.Model.Apply(diff);
         QApplication::processEvents(); // the view's repaint of what changed
@@ -108,7 +138,7 @@ void BM_WindowApplyFirstFill(benchmark::State& State)
         State.PauseTiming();
         auto parts = std::make_unique<TWindowParts>();
         TConnectionsDiffer differ;
-        const TConnectionsDiff diff = differ.Next(TableAt(0));
+        const TConnectionsDiff diff = differ.Next(TChurn().Table());
         State.ResumeTiming();
         parts->Model.Apply(diff);
         QApplication::processEvents();
