@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -318,6 +319,13 @@ TEST(ConnectionsWindow, SavesAndCopiesTheVisibleRows)
     QString asked;
     TConnectionsServices services;
     services.AskSaveFileName = [&](QWidget*) { return asked; };
+    // The printer writes a PDF file here.
+    services.AskPrinter = [&](QWidget*) {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(dir.filePath(QStringLiteral("rows.pdf")));
+        return printer;
+    };
     QStringList errors;
     services.ShowError = [&](QWidget*, const QString& Text) { errors << Text; };
     TWindow w(services);
@@ -356,6 +364,11 @@ TEST(ConnectionsWindow, SavesAndCopiesTheVisibleRows)
     QTest::mouseClick(Control<QToolButton>(w.Window.data(), "SaveButton"), Qt::LeftButton);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file")));
+
+    QTest::mouseClick(Control<QToolButton>(w.Window.data(), "PrintButton"), Qt::LeftButton);
+    QFile pdf(dir.filePath(QStringLiteral("rows.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
 
     // Copy row (Ctrl+C) and Copy visible rows, and "Who else uses this port".
     auto* table = Control<QTableView>(w.Window.data(), "ConnectionsTable");
