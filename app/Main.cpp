@@ -147,6 +147,7 @@ void TForm1::CreateTrayIcon()
     FPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     FClose1 = FPopupMenu1->addAction(QStringLiteral("Close"));
     FClose1->setObjectName(QStringLiteral("Close1"));
+    AddHolderItem();
 
     FTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
     FTrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));

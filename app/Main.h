@@ -112,6 +112,9 @@ class TForm1 : public QMainWindow, public TScanHost
     void Button3Click();
     void Button4Click();
 
+    // "Who Holds Port..." (app/MainHolder.cpp): asks for a port, writes who holds it.
+    void WhoHoldsPort1Click();
+
     // Lookup commands (app/MainLookup.cpp).
     void IPConfigButtonClick();
     void DnsToIpClick();
@@ -146,6 +149,7 @@ class TForm1 : public QMainWindow, public TScanHost
     void ConnectHandlers();
     void ApplyFonts();
     void CreateTrayIcon();
+    void AddHolderItem();
 
     TForm1Services FServices;
     THandOverQueue FQueue;

@@ -2,6 +2,7 @@
 // lines, as the window shows them.
 #include "cli/CliVerbs.h"
 #include "net/CommandFlows.h"
+#include "net/PortHolder.h"
 
 namespace
 {
@@ -47,6 +48,14 @@ class TCliPortScanPanel : public TPortScanPanel
         Refused = true;
         CliRefuse(Text);
     }
+    // With --explain: why, on a line of its own after the "Not Open" line.
+    bool Explain = false;
+    void PortNotOpen(std::uint16_t Port, const std::string&, int Error) override
+    {
+        if (Explain)
+            FOut.AppendLogLine("\treason: " +
+                               ListenReasonText(Port, JudgeListenError(Port, TEndpointProtocol::Tcp, Error)));
+    }
 
   private:
     TCliOutput& FOut;
@@ -60,6 +69,8 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
         const bool hasValue = i + 1 < Args.size();
         if (a == "--remote") {
             panel.Remote = true;
+        } else if (a == "--explain") {
+            panel.Explain = true;
         } else if ((a == "--from" || a == "--to" || a == "--choice" || a == "--address") && hasValue) {
             const std::string& v = Args[++i];
             if (a == "--from")
@@ -84,11 +95,40 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
     return panel.Refused ? 2 : 0;
 }
 
+int RunHolder(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    std::string portText;
+    bool udp = false;
+    bool havePort = false;
+    for (const auto& a : Args) {
+        if (a == "--udp")
+            udp = true;
+        else if (!havePort)
+            portText = a, havePort = true;
+        else
+            return CliRefuse("holder: unknown or extra argument \"" + CommandLineText(a) + "\"");
+    }
+    if (!havePort)
+        return CliRefuse("holder takes a port number: holder PORT [--udp]");
+    const TResult<std::uint16_t> port = ParseHolderPort(portText);
+    if (!port)
+        return CliRefuse(port.Failure().Text);
+    const TPortHolders answer =
+        FindPortHolders(port.Value(), udp ? TEndpointProtocol::Udp : TEndpointProtocol::Tcp);
+    WritePortHolders(Out, answer);
+    return answer.Holders.empty() ? 1 : 0;
+}
+
 } // namespace
 
+QUILLO_CLI_VERB(
+    "holder", "holder PORT [--udp]",
+    "who holds a local TCP (or UDP) port: program, pid, user, command line; else why it is free or not",
+    &RunHolder);
 QUILLO_CLI_VERB("ports", "ports", "every TCP endpoint (IPv4 and IPv6) with its program, sorted by name",
                 &RunPorts);
 QUILLO_CLI_VERB("find", "find NAME", "the local and remote ports of the program NAME", &RunFind);
-QUILLO_CLI_VERB("portscan",
-                "portscan [--from N] [--to N] [--choice all|open|close] [--remote] [--address ADDR]",
-                "can a listening socket be set up on the local ports of the TCP table", &RunPortScanVerb);
+QUILLO_CLI_VERB(
+    "portscan",
+    "portscan [--from N] [--to N] [--choice all|open|close] [--remote] [--address ADDR] [--explain]",
+    "can a listening socket be set up on the local ports of the TCP table", &RunPortScanVerb);

@@ -40,6 +40,10 @@ class TBlockingTcpSocket
 // True when both bind and listen succeeded on Address (dotted IPv4, IPv6 or a name) and
 // Port (host order); the socket is closed again before returning.
 bool PortIsOpen(std::uint16_t Port, const std::string& Address);
+// Why no listener can be set up on Address and Port right now: 0 when one can (it is
+// closed again at once), else the errno of the failing step, or the resolver's code
+// (negative) for an address it cannot take. Udp probes a bound datagram socket instead.
+int ListenError(std::uint16_t Port, const std::string& Address, bool Udp = false);
 
 // Four dot-separated parts of decimal digits, each 0..255.
 inline bool IsNumericIPv4(const std::string& Text)

@@ -231,14 +231,17 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                     return false;
                 const int shown = remote ? TcpRowPort(RemotePort) : port;
                 // The probe always takes the local port, whichever port the line shows.
-                const bool open = PortIsOpen(static_cast<std::uint16_t>(port), address);
+                const int error = ListenError(static_cast<std::uint16_t>(port), address);
+                const bool open = error == 0;
                 const std::string head = name + "\t  port " + std::to_string(shown) + "\t";
                 if (!OnWindow([&] {
                         const TPortChoice choice = Panel.PortChoice();
                         if (open && (choice == TPortChoice::All || choice == TPortChoice::Open))
                             Panel.AppendLogLine(head + " Open");
-                        else if (!open && (choice == TPortChoice::All || choice == TPortChoice::Close))
+                        else if (!open && (choice == TPortChoice::All || choice == TPortChoice::Close)) {
                             Panel.AppendHighlightedLogLine(head + " Not Open");
+                            Panel.PortNotOpen(static_cast<std::uint16_t>(port), address, error);
+                        }
                     }))
                     return false;
             }

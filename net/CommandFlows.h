@@ -97,6 +97,9 @@ class TPortScanPanel : public TLogSink
     virtual std::string PortScanAddress() = 0;
     // A port text that is no integer: the message box's text.
     virtual void ShowPortScanError(const std::string& Text) = 0;
+    // Right after a "Not Open" line: the probed local port and address and the probe's
+    // error (ListenError in net/CheckPort.h), for a panel that explains it.
+    virtual void PortNotOpen(std::uint16_t, const std::string&, int) {}
 };
 
 // One whole port scan: walks the TCP table, probes every local port in the typed range on

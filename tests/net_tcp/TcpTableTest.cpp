@@ -1,6 +1,7 @@
 #include "net/TcpTable.h"
 #include "LoopbackSockets.h"
 #include "common/OwnNetwork.h"
+#include "support/PipedChild.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
@@ -45,42 +43,20 @@ class TPortHolderChild
     // first argument.
     explicit TPortHolderChild(const std::string& Path = PORT_HOLDER_PATH,
                               const std::string& Arg0 = PORT_HOLDER_PATH)
+        : FChild(Path, {Arg0})
     {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char* argv[] = {const_cast<char*>(Arg0.c_str()), nullptr};
-        if (posix_spawn(&FPid, Path.c_str(), &actions, nullptr, argv, environ) != 0)
-            throw std::runtime_error("spawn");
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        FStdin = in[1];
-        FILE* f = ::fdopen(out[0], "r");
         unsigned a = 0, b = 0, c = 0;
-        if (std::fscanf(f, "%u %u %u", &a, &b, &c) != 3)
+        if (std::sscanf(FChild.FirstLine.c_str(), "%u %u %u", &a, &b, &c) != 3)
             throw std::runtime_error("PortHolder said nothing");
-        std::fclose(f);
         ListenPort = static_cast<std::uint16_t>(a);
         ClientPorts = {static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)};
     }
-    ~TPortHolderChild()
-    {
-        ::close(FStdin); // the child ends when its input does
-        int status = 0;
-        ::waitpid(FPid, &status, 0);
-    }
-    pid_t Pid() const { return FPid; }
+    pid_t Pid() const { return FChild.Pid(); }
     std::uint16_t ListenPort = 0;
     std::vector<std::uint16_t> ClientPorts;
 
   private:
-    pid_t FPid = -1;
-    int FStdin = -1;
+    TPipedChild FChild;
 };
 
 } // namespace

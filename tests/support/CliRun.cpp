@@ -27,22 +27,22 @@ std::string ReadAll(const std::string& Path)
 }
 
 // In the child, before exec: a network namespace of its own (its ping_group_range is the
-// kernel's empty default) and no CAP_NET_RAW in any set, so neither an ICMP datagram
-// socket nor a raw one can be had.
-void DropIcmpPermission()
+// kernel's empty default, its unprivileged port start the kernel's 1024) and Capability in
+// no set. Without CAP_NET_RAW neither an ICMP datagram socket nor a raw one can be had;
+// without CAP_NET_BIND_SERVICE no port below 1024 can be bound. Both lie in the first word
+// of the capability sets.
+void DropNetworkPermission(unsigned Capability)
 {
     if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
         _exit(77);
-    prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0); // fails harmlessly when we hold no capability
+    prctl(PR_CAPBSET_DROP, Capability, 0, 0, 0); // fails harmlessly when we hold no capability
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
     if (syscall(SYS_capget, &header, data) == 0) {
-        for (auto& d : data) {
-            d.effective &= ~(1u << CAP_NET_RAW);
-            d.permitted &= ~(1u << CAP_NET_RAW);
-            d.inheritable &= ~(1u << CAP_NET_RAW);
-        }
+        data[0].effective &= ~(1u << Capability);
+        data[0].permitted &= ~(1u << Capability);
+        data[0].inheritable &= ~(1u << Capability);
         syscall(SYS_capset, &header, data);
     }
 }
@@ -87,7 +87,9 @@ TCliRun RunProgram(const std::vector<std::string>& Argv, const TCliRunOptions& O
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (Options.Icmp == TIcmpPermission::None)
-            DropIcmpPermission();
+            DropNetworkPermission(CAP_NET_RAW);
+        if (Options.NoPrivilegedPorts)
+            DropNetworkPermission(CAP_NET_BIND_SERVICE);
         execvp(argv[0], argv.data());
         _exit(127);
     }

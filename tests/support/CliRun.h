@@ -22,6 +22,9 @@ struct TCliRunOptions {
     long FileSizeLimit = -1;
     // Standard error is captured into Out together with standard output, as "2>&1".
     bool MergeErr = false;
+    // A network namespace of its own and no CAP_NET_BIND_SERVICE: the child is an ordinary
+    // user as far as binding the low ports goes (exit code 77 when that cannot be set up).
+    bool NoPrivilegedPorts = false;
     // A child still running after this long is killed (ExitCode -1): a hang fails the
     // test instead of stopping the suite.
     int TimeoutSeconds = 120;

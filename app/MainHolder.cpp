@@ -1,0 +1,37 @@
+// "Who Holds Port...": the menu item, its question and its answer in the output log.
+#include "app/HolderPortDialog.h"
+#include "app/Main.h"
+
+#include "net/PortHolder.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TForm1::AddHolderItem()
+{
+    auto* item = new QAction(QStringLiteral("Who Holds Port..."), FPopupMenu1);
+    item->setObjectName(QStringLiteral("WhoHoldsPort1"));
+    // Above the separator, with the other commands; Close stays last.
+    QAction* before = nullptr;
+    for (QAction* a : FPopupMenu1->actions())
+        if (a->objectName() == QStringLiteral("N1"))
+            before = a;
+    FPopupMenu1->insertAction(before, item);
+    connect(item, &QAction::triggered, this, &TForm1::WhoHoldsPort1Click);
+}
+
+void TForm1::WhoHoldsPort1Click()
+{
+    THolderPortDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TResult<std::uint16_t> port = ParseHolderPort(dialog.PortText().toStdString());
+    if (!port) {
+        ShowError(QString::fromStdString(port.Failure().Text));
+        return;
+    }
+    // One table read and a bind probe: done at once, on the window thread like All Ports.
+    WritePortHolders(FLogSink, FindPortHolders(port.Value(), dialog.Udp() ? TEndpointProtocol::Udp
+                                                                          : TEndpointProtocol::Tcp));
+    ScrollLogToStart();
+}

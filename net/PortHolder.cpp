@@ -1,0 +1,220 @@
+#include "net/PortHolder.h"
+
+#include "net/CheckPort.h"
+#include "net/Ipv4Text.h"
+#include "net/ProcessDetails.h"
+#include "net/Utf8Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+
+namespace
+{
+
+const char* ProtocolName(TEndpointProtocol Protocol)
+{
+    return Protocol == TEndpointProtocol::Udp ? "UDP" : "TCP";
+}
+
+std::string HexEscape(unsigned Code, int Digits, const char* Prefix)
+{
+    static const char* const hex = "0123456789abcdef";
+    std::string out = Prefix;
+    for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4)
+        out += hex[(Code >> shift) & 0xF];
+    return out;
+}
+
+// The process and user behind an endpoint: "sshd (pid 812, user root)".
+std::string OwnerText(const TEndpoint& E)
+{
+    if (E.Pid == 0)
+        return "an owner that cannot be seen (user " + E.User + ")";
+    const std::string program = E.Program.empty() ? std::string("?") : CommandLineText(E.Program);
+    return program + " (pid " + std::to_string(E.Pid) + ", user " + E.User + ")";
+}
+
+std::vector<TPortHolder> HoldersOf(const TEndpointTable& Table, std::uint16_t Port,
+                                   TEndpointProtocol Protocol)
+{
+    std::vector<TPortHolder> holders;
+    for (const TEndpoint& e : Table.Endpoints) {
+        if (e.Protocol != Protocol || e.LocalPort != Port)
+            continue;
+        TPortHolder h{e, {}};
+        if (e.Pid != 0)
+            if (const auto raw = ReadProcessCommandLine(e.Pid))
+                h.CommandLine = CommandLineText(*raw);
+        holders.push_back(std::move(h));
+    }
+    // Listeners first: they are what holds the port; the connections on it follow.
+    std::stable_partition(holders.begin(), holders.end(),
+                          [](const TPortHolder& H) { return IsListeningEndpoint(H.Endpoint); });
+    return holders;
+}
+
+} // namespace
+
+TResult<std::uint16_t> ParseHolderPort(const std::string& Text)
+{
+    if (Text.empty())
+        return TFailure{"No port number was given.", EINVAL};
+    const std::optional<std::int64_t> value = DecimalInt64(Text);
+    if (!value)
+        return TFailure{"\"" + CommandLineText(Text) + "\" is not a whole number.", EINVAL};
+    if (*value < 1 || *value > 65535)
+        return TFailure{"Port " + std::to_string(*value) + " is not a port: ports go from 1 to 65535.",
+                        ERANGE};
+    return static_cast<std::uint16_t>(*value);
+}
+
+std::string CommandLineText(const std::string& Raw)
+{
+    std::string_view bytes(Raw);
+    // The kernel ends every argument with a NUL, the last one included.
+    if (!bytes.empty() && bytes.back() == '\0')
+        bytes.remove_suffix(1);
+    std::string joined(bytes);
+    std::replace(joined.begin(), joined.end(), '\0', ' ');
+    const std::string text = WellFormedUtf8(joined, true);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7F)
+            out += HexEscape(c, 2, "\\x");
+        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // A C1 control (U+0080 to U+009F) steers some terminals as the ESC forms do.
+            out += HexEscape(static_cast<unsigned char>(text[++i]), 4, "\\u");
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+TListenProbe JudgeListenError(std::uint16_t Port, TEndpointProtocol Protocol, int Error)
+{
+    TListenProbe probe;
+    probe.Error = Error;
+    probe.UnprivilegedStart = UnprivilegedPortStart();
+    if (Error == 0) {
+        probe.Verdict = TListenVerdict::Possible;
+    } else if (Error == EADDRINUSE) {
+        probe.Verdict = TListenVerdict::InUse;
+        TEndpointTable table;
+        if (ReadEndpointTable(table))
+            probe.InUseBy = HoldersOf(table, Port, Protocol);
+    } else if (Error == EACCES || Error == EPERM) {
+        const bool low = probe.UnprivilegedStart && Port < *probe.UnprivilegedStart;
+        probe.Verdict =
+            low && !MayBindPrivilegedPorts() ? TListenVerdict::Privileged : TListenVerdict::NotPermitted;
+    } else {
+        probe.Verdict = TListenVerdict::Failed;
+    }
+    return probe;
+}
+
+TListenProbe ProbeListen(std::uint16_t Port, const std::string& Address, TEndpointProtocol Protocol)
+{
+    return JudgeListenError(Port, Protocol, ListenError(Port, Address, Protocol == TEndpointProtocol::Udp));
+}
+
+std::string ListenReasonText(std::uint16_t Port, const TListenProbe& Probe)
+{
+    const std::string system =
+        Probe.Error < 0 ? std::string(::gai_strerror(Probe.Error)) : std::string(std::strerror(Probe.Error));
+    switch (Probe.Verdict) {
+    case TListenVerdict::Possible:
+        return {};
+    case TListenVerdict::InUse: {
+        std::vector<std::string> owners;
+        for (const TPortHolder& h : Probe.InUseBy) {
+            const std::string owner = OwnerText(h.Endpoint);
+            if (std::find(owners.begin(), owners.end(), owner) == owners.end())
+                owners.push_back(owner);
+        }
+        if (owners.empty())
+            return "in use by a socket whose owner cannot be seen";
+        std::string text = "in use by " + owners[0];
+        for (std::size_t i = 1; i < owners.size(); ++i)
+            text += ", " + owners[i];
+        return text;
+    }
+    case TListenVerdict::Privileged:
+        return "port " + std::to_string(Port) + " is below the unprivileged port start (" +
+               std::to_string(Probe.UnprivilegedStart.value_or(0)) +
+               ") and this process lacks the privilege to bind there (CAP_NET_BIND_SERVICE)";
+    case TListenVerdict::NotPermitted:
+        return "not permitted (" + system + ")";
+    case TListenVerdict::Failed:
+        break;
+    }
+    return system;
+}
+
+std::string ListenProbeText(std::uint16_t Port, const TListenProbe& Probe)
+{
+    if (Probe.Verdict == TListenVerdict::Possible)
+        return "A listener could be set up on it now.";
+    return "No listener can be set up on it now: " + ListenReasonText(Port, Probe) + ".";
+}
+
+TPortHolders FindPortHolders(std::uint16_t Port, TEndpointProtocol Protocol)
+{
+    TPortHolders answer;
+    answer.Protocol = Protocol;
+    answer.Port = Port;
+    TEndpointTable table;
+    answer.TableRead = ReadEndpointTable(table);
+    if (answer.TableRead) {
+        answer.Holders = HoldersOf(table, Port, Protocol);
+        answer.Owners = table.Owners;
+    }
+    if (answer.Holders.empty())
+        answer.Probe = ProbeListen(Port, "0.0.0.0", Protocol);
+    return answer;
+}
+
+void WritePortHolders(TLogSink& Sink, const TPortHolders& Answer)
+{
+    Sink.ClearLog();
+    const std::string port =
+        std::string(ProtocolName(Answer.Protocol)) + " port " + std::to_string(Answer.Port);
+    if (!Answer.TableRead)
+        Sink.AppendHighlightedLogLine("The endpoint table cannot be read: the holders of " + port +
+                                      " are unknown.");
+    if (Answer.Holders.empty()) {
+        if (Answer.TableRead)
+            Sink.AppendLogLine("Nothing holds " + port + ".");
+    } else {
+        Sink.AppendLogLine(port + " is held by:");
+    }
+    for (const TPortHolder& h : Answer.Holders) {
+        const TEndpoint& e = h.Endpoint;
+        Sink.AppendLogLine(OwnerText(e) + " on " + EndpointAddressText(e, false) + ", " +
+                           EndpointStateText(e));
+        if (e.Pid != 0)
+            Sink.AppendLogLine("    command line: " + (h.CommandLine.empty()
+                                                           ? std::string("(none or cannot be read)")
+                                                           : h.CommandLine));
+    }
+    if (Answer.Probe) {
+        const std::string text = ListenProbeText(Answer.Port, *Answer.Probe);
+        if (Answer.Probe->Verdict == TListenVerdict::Possible)
+            Sink.AppendLogLine(text);
+        else
+            Sink.AppendHighlightedLogLine(text);
+    }
+    if (Answer.TableRead && !Answer.Owners.Complete())
+        Sink.AppendHighlightedLogLine(OwnerVisibilityText(Answer.Owners));
+}

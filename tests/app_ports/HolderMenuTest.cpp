@@ -1,0 +1,122 @@
+// "Who Holds Port..." in the real window's context and tray menu: the real QAction, the
+// real dialog typed into and clicked, the answer in the output log.
+#include "app/Main.h"
+#include "controls/LogPane.h"
+#include "controls/ValidateEdit.h"
+#include "support/Controls.h"
+#include "support/EndpointHolderChild.h"
+#include "support/OfflineWorld.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class THolderMenu : public ::testing::Test
+{
+  protected:
+    QStringList LogLines()
+    {
+        QStringList lines;
+        auto* log = Control<TLogPane>(Form, "Memo1");
+        for (int i = 0; i < log->LineCount(); ++i)
+            lines << log->LineText(i);
+        return lines;
+    }
+    // Triggers the menu item; Answer fills in the dialog once it is up (modal, so from
+    // the event loop the dialog runs). False when no dialog came.
+    bool AskThroughMenu(const std::function<void(QDialog&)>& Answer)
+    {
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            asked = true;
+            Answer(*dialog);
+        });
+        Control<QAction>(Form, "WhoHoldsPort1")->trigger();
+        return asked;
+    }
+    static void TypePort(QDialog& Dialog, const QString& Text, bool Udp)
+    {
+        auto* edit = Control<TValidateEdit>(Dialog, "HolderPortEdit");
+        edit->setFocus();
+        QTest::keyClicks(edit, Text);
+        if (Udp)
+            QTest::mouseClick(Control<QCheckBox>(Dialog, "HolderUdpBox"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(Dialog, "HolderOkButton"), Qt::LeftButton);
+    }
+
+    TWorld World;
+    TForm1 Form{World.Services()};
+};
+
+} // namespace
+
+TEST_F(THolderMenu, TheItemSitsInTheMenuTheTrayIconShows)
+{
+    QMenu* menu = Form.PopupMenu1();
+    ASSERT_EQ(Form.TrayIcon1()->contextMenu(), menu);
+    const QList<QAction*> actions = menu->actions();
+    auto at = [&](const char* Name) {
+        for (int i = 0; i < actions.size(); ++i)
+            if (actions[i]->objectName() == QLatin1String(Name))
+                return i;
+        return -1;
+    };
+    ASSERT_GE(at("WhoHoldsPort1"), 0);
+    EXPECT_EQ(actions[at("WhoHoldsPort1")]->text(), QStringLiteral("Who Holds Port..."));
+    EXPECT_LT(at("WhoHoldsPort1"), at("Close1")); // Close stays the last item
+}
+
+TEST_F(THolderMenu, AnswersWithTheChildThatHoldsThePort)
+{
+    TEndpointHolderChild child(ENDPOINT_HOLDER_PATH, {"quillo-endpoint-holder", "--window"});
+    const QString pid = QStringLiteral("pid %1").arg(child.Pid());
+    struct TCase {
+        std::uint16_t Port;
+        bool Udp;
+        QString Heading;
+    };
+    const TCase cases[] = {
+        {child.Ports[0], false, QStringLiteral("TCP port %1 is held by:").arg(child.Ports[0])},
+        {child.Ports[3], true, QStringLiteral("UDP port %1 is held by:").arg(child.Ports[3])},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(AskThroughMenu([&](QDialog& d) { TypePort(d, QString::number(c.Port), c.Udp); }));
+        const QStringList lines = LogLines();
+        ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0], c.Heading);
+        EXPECT_TRUE(lines[1].contains(pid)) << lines[1].toStdString();
+        EXPECT_EQ(lines[2], QStringLiteral("    command line: quillo-endpoint-holder --window"));
+    }
+    EXPECT_TRUE(World.Errors.isEmpty()) << World.Errors.join('\n').toStdString();
+}
+
+TEST_F(THolderMenu, RefusedInputIsSaidAndCancelLeavesTheLogAlone)
+{
+    Form.AppendLogLine(QStringLiteral("kept"));
+    // The edit takes digits and a sign only, so the letters never arrive; "0" is no port.
+    ASSERT_TRUE(AskThroughMenu([](QDialog& d) { TypePort(d, QStringLiteral("0x"), false); }));
+    ASSERT_EQ(World.Errors.size(), 1);
+    EXPECT_TRUE(World.Errors[0].contains(QStringLiteral("from 1 to 65535"))) << World.Errors[0].toStdString();
+    ASSERT_TRUE(AskThroughMenu([](QDialog& d) { TypePort(d, QString(), false); }));
+    ASSERT_EQ(World.Errors.size(), 2);
+    ASSERT_TRUE(AskThroughMenu([](QDialog& d) {
+        QTest::keyClicks(Control<TValidateEdit>(d, "HolderPortEdit"), QStringLiteral("22"));
+        QTest::mouseClick(Control<QPushButton>(d, "HolderCancelButton"), Qt::LeftButton);
+    }));
+    EXPECT_EQ(World.Errors.size(), 2);
+    EXPECT_EQ(LogLines(), QStringList{QStringLiteral("kept")});
+}

@@ -1,0 +1,206 @@
+// The port holder answer of the core: real endpoints held by a child program, the text a
+// command line is shown as, the port rule and the probe's verdicts.
+#include "net/PortHolder.h"
+#include "net/CheckPort.h"
+#include "support/EndpointHolderChild.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace
+{
+
+// The lines a flow wrote, highlighted ones marked with "!".
+class TLines : public TLogSink
+{
+  public:
+    std::vector<std::string> Lines;
+    void AppendLogLine(const std::string& Text) override { Lines.push_back(Text); }
+    void AppendHighlightedLogLine(const std::string& Text) override { Lines.push_back("!" + Text); }
+    void SetLogTabStops(const std::vector<double>&) override {}
+    void ClearLog() override { Lines.clear(); }
+    std::string All() const
+    {
+        std::string text;
+        for (const auto& l : Lines)
+            text += l + "\n";
+        return text;
+    }
+};
+
+// A TCP port nobody holds right now: the kernel's pick, given back at once.
+std::uint16_t FreeTcpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+const std::vector<std::string> HolderArgv{"quillo-endpoint-holder", "--tag", "two words", "tab\there"};
+const std::string HolderCommandLine = "quillo-endpoint-holder --tag two words tab\\there";
+
+} // namespace
+
+TEST(PortHolder, CommandLineIsOneSafeLine)
+{
+    struct TCase {
+        std::string Raw, Shown;
+    };
+    const TCase cases[] = {
+        {std::string("/usr/sbin/sshd\0-D\0", 18), "/usr/sbin/sshd -D"},
+        {std::string("a b\0c\0", 6), "a b c"}, // a blank inside an argument looks like a separator
+        {std::string("x\ty\nz\r\0", 7), "x\\ty\\nz\\r"},
+        {std::string("\x1b[31mred\0", 9), "\\x1b[31mred"}, // a terminal escape
+        {std::string("C:\\dir\0", 7), "C:\\\\dir"},        // the escape character itself
+        {std::string("\xc2\x9b"
+                     "31m\0",
+                     6),
+         "\\u009b31m"},                                   // a C1 control
+        {std::string("caf\xc3\xa9\0", 6), "caf\xc3\xa9"}, // UTF-8 stays as it is
+        {std::string("bad\xff\0", 5), "bad\xef\xbf\xbd"}, // broken UTF-8
+        {std::string("no-nul-at-end"), "no-nul-at-end"},
+        {std::string(), std::string()},
+        {std::string("a\0\0b\0", 5), "a  b"}, // an empty argument keeps its place
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineText(c.Raw), c.Shown) << c.Raw;
+}
+
+TEST(PortHolder, PortTextFollowsTheIntegerEditsRule)
+{
+    struct TCase {
+        const char* Text;
+        int Port; // 0: refused
+    };
+    const TCase cases[] = {
+        {"80", 80},    {"+443", 443},
+        {"00022", 22}, {"65535", 65535},
+        {"1", 1},      {"0", 0},
+        {"65536", 0},  {"-1", 0},
+        {"", 0},       {" 80", 0},
+        {"80 ", 0},    {"0x50", 0},
+        {"8o", 0},     {"99999999999999999999", 0},
+    };
+    for (const auto& c : cases) {
+        const auto port = ParseHolderPort(c.Text);
+        if (c.Port == 0) {
+            ASSERT_FALSE(port.Ok()) << c.Text;
+            EXPECT_FALSE(port.Failure().Text.empty());
+        } else {
+            ASSERT_TRUE(port.Ok()) << c.Text << ": " << port.Failure().Text;
+            EXPECT_EQ(port.Value(), c.Port);
+        }
+    }
+}
+
+TEST(PortHolder, NamesTheChildOnEachOfItsEndpoints)
+{
+    TEndpointHolderChild child(ENDPOINT_HOLDER_PATH, HolderArgv);
+    struct TCase {
+        TEndpointProtocol Protocol;
+        std::uint16_t Port;
+        const char* Address;
+        const char* State;
+    };
+    const TCase cases[] = {
+        {TEndpointProtocol::Tcp, child.Ports[0], "127.0.0.1", "LISTEN"},
+        {TEndpointProtocol::Tcp, child.Ports[1], "::1", "LISTEN"},
+        {TEndpointProtocol::Udp, child.Ports[2], "127.0.0.1", "listening"},
+        {TEndpointProtocol::Udp, child.Ports[3], "::1", "listening"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Address + std::string(" ") + c.State);
+        ASSERT_NE(c.Port, 0);
+        const TPortHolders answer = FindPortHolders(c.Port, c.Protocol);
+        ASSERT_TRUE(answer.TableRead);
+        ASSERT_EQ(answer.Holders.size(), 1u);
+        const TPortHolder& h = answer.Holders[0];
+        EXPECT_EQ(h.Endpoint.Pid, std::uint32_t(child.Pid()));
+        EXPECT_EQ(h.Endpoint.Uid, ::getuid());
+        EXPECT_EQ(EndpointAddressText(h.Endpoint, false), c.Address);
+        EXPECT_EQ(h.CommandLine, HolderCommandLine);
+        EXPECT_FALSE(answer.Probe) << "a held port is not probed";
+
+        TLines log;
+        WritePortHolders(log, answer);
+        const std::string text = log.All();
+        EXPECT_NE(text.find("pid " + std::to_string(child.Pid())), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(" on ") + c.Address + ", " + c.State), std::string::npos) << text;
+        EXPECT_NE(text.find("command line: " + HolderCommandLine + "\n"), std::string::npos) << text;
+    }
+    // The other protocol on the same port is another endpoint: nobody holds it.
+    const TPortHolders udpOnTcpPort = FindPortHolders(child.Ports[0], TEndpointProtocol::Udp);
+    for (const auto& h : udpOnTcpPort.Holders)
+        EXPECT_NE(h.Endpoint.Pid, std::uint32_t(child.Pid()));
+}
+
+TEST(PortHolder, AFreePortSaysNothingHoldsItAndAListenerCouldBeSetUp)
+{
+    const std::uint16_t port = FreeTcpPort();
+    const TPortHolders answer = FindPortHolders(port, TEndpointProtocol::Tcp);
+    ASSERT_TRUE(answer.Holders.empty()) << "another test took port " << port;
+    ASSERT_TRUE(answer.Probe);
+    EXPECT_EQ(answer.Probe->Verdict, TListenVerdict::Possible);
+    TLines log;
+    WritePortHolders(log, answer);
+    ASSERT_GE(log.Lines.size(), 2u);
+    EXPECT_EQ(log.Lines[0], "Nothing holds TCP port " + std::to_string(port) + ".");
+    EXPECT_EQ(log.Lines[1], "A listener could be set up on it now.");
+}
+
+TEST(PortHolder, APortInUseNamesItsHolder)
+{
+    TEndpointHolderChild child(ENDPOINT_HOLDER_PATH, HolderArgv);
+    const std::string pid = "pid " + std::to_string(child.Pid());
+    struct TCase {
+        std::uint16_t Port;
+        const char* Address;
+        TEndpointProtocol Protocol;
+    };
+    const TCase cases[] = {
+        {child.Ports[0], "127.0.0.1", TEndpointProtocol::Tcp},
+        {child.Ports[1], "::1", TEndpointProtocol::Tcp},
+        {child.Ports[2], "127.0.0.1", TEndpointProtocol::Udp},
+        {child.Ports[3], "::1", TEndpointProtocol::Udp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Address);
+        const TListenProbe probe = ProbeListen(c.Port, c.Address, c.Protocol);
+        EXPECT_EQ(probe.Verdict, TListenVerdict::InUse);
+        EXPECT_EQ(probe.Error, EADDRINUSE);
+        const std::string text = ListenProbeText(c.Port, probe);
+        EXPECT_EQ(text.rfind("No listener can be set up on it now: in use by ", 0), 0u) << text;
+        EXPECT_NE(text.find(pid), std::string::npos) << text;
+    }
+}
+
+TEST(PortHolder, RefusalsGetTheirOwnReason)
+{
+    // The verdict on an error, apart from the probe that met it (a high port: no privilege
+    // is needed there, so a refusal is some other policy's).
+    struct TCase {
+        std::uint16_t Port;
+        int Error;
+        TListenVerdict Verdict;
+        const char* Phrase;
+    };
+    const TCase cases[] = {
+        {40000, EACCES, TListenVerdict::NotPermitted, "not permitted (Permission denied)"},
+        {40000, EPERM, TListenVerdict::NotPermitted, "not permitted (Operation not permitted)"},
+        {40000, EADDRNOTAVAIL, TListenVerdict::Failed, "Cannot assign requested address"},
+        {40000, 0, TListenVerdict::Possible, ""},
+    };
+    for (const auto& c : cases) {
+        const TListenProbe probe = JudgeListenError(c.Port, TEndpointProtocol::Tcp, c.Error);
+        EXPECT_EQ(probe.Verdict, c.Verdict) << c.Error;
+        EXPECT_EQ(ListenReasonText(c.Port, probe), c.Phrase);
+    }
+}
