@@ -30,6 +30,8 @@ std::string HexEscape(unsigned Code, int Digits, const char* Prefix)
 // The process and user behind an endpoint: "sshd (pid 812, user root)".
 std::string OwnerText(const TEndpoint& E)
 {
+    if (E.Inode == 0)
+        return "no process (a closed connection the kernel still keeps)";
     if (E.Pid == 0)
         return "an owner that cannot be seen (user " + E.User + ")";
     const std::string program = E.Program.empty() ? std::string("?") : CommandLineText(E.Program);

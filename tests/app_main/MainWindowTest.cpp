@@ -166,8 +166,9 @@ TEST(MainWindow, StartStateAndInventory)
     QStringList items;
     for (QAction* a : form.PopupMenu1()->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    // The menu's first items as they were, with the Connections window's item beside them.
-    EXPECT_EQ(items, QStringList({"Hide", "Show", "Connections...", "-", "Close"}));
+    // The menu's first items as they were, with the Connections window's and the port
+    // holder's items beside them.
+    EXPECT_EQ(items, QStringList({"Hide", "Show", "Connections...", "Who Holds Port...", "-", "Close"}));
 }
 
 TEST(MainWindow, StayOnTopTwiceRestoresTheFlagWithoutMovingTheWindow)
