@@ -53,8 +53,12 @@ class THolderMenu : public ::testing::Test
         auto* edit = Control<TValidateEdit>(Dialog, "HolderPortEdit");
         edit->setFocus();
         QTest::keyClicks(edit, Text);
-        if (Udp)
-            QTest::mouseClick(Control<QCheckBox>(Dialog, "HolderUdpBox"), Qt::LeftButton);
+        if (Udp) {
+            // On the box itself: the row is wider than the box and its text.
+            auto* box = Control<QCheckBox>(Dialog, "HolderUdpBox");
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            EXPECT_TRUE(box->isChecked());
+        }
         QTest::mouseClick(Control<QPushButton>(Dialog, "HolderOkButton"), Qt::LeftButton);
     }
 
@@ -82,7 +86,8 @@ TEST_F(THolderMenu, TheItemSitsInTheMenuTheTrayIconShows)
 
 TEST_F(THolderMenu, AnswersWithTheChildThatHoldsThePort)
 {
-    TEndpointHolderChild child(ENDPOINT_HOLDER_PATH, {"quillo-endpoint-holder", "--window"});
+    TEndpointHolderChild child(ENDPOINT_HOLDER_PATH,
+                               std::vector<std::string>{"quillo-endpoint-holder", "--window"});
     const QString pid = QStringLiteral("pid %1").arg(child.Pid());
     struct TCase {
         std::uint16_t Port;
@@ -96,7 +101,7 @@ TEST_F(THolderMenu, AnswersWithTheChildThatHoldsThePort)
     for (const auto& c : cases) {
         ASSERT_TRUE(AskThroughMenu([&](QDialog& d) { TypePort(d, QString::number(c.Port), c.Udp); }));
         const QStringList lines = LogLines();
-        ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();
+        ASSERT_GE(lines.size(), 3) << c.Port << "\n" << lines.join(QLatin1Char(10)).toStdString();
         EXPECT_EQ(lines[0], c.Heading);
         EXPECT_TRUE(lines[1].contains(pid)) << lines[1].toStdString();
         EXPECT_EQ(lines[2], QStringLiteral("    command line: quillo-endpoint-holder --window"));

@@ -121,8 +121,12 @@ TEST(PortHolder, NamesTheChildOnEachOfItsEndpoints)
         ASSERT_NE(c.Port, 0);
         const TPortHolders answer = FindPortHolders(c.Port, c.Protocol);
         ASSERT_TRUE(answer.TableRead);
-        ASSERT_EQ(answer.Holders.size(), 1u);
+        // The child's endpoint comes first (a listener); an old connection of another
+        // process that had the same port number may linger after it.
+        ASSERT_FALSE(answer.Holders.empty());
         const TPortHolder& h = answer.Holders[0];
+        for (std::size_t i = 1; i < answer.Holders.size(); ++i)
+            EXPECT_NE(answer.Holders[i].Endpoint.Pid, std::uint32_t(child.Pid()));
         EXPECT_EQ(h.Endpoint.Pid, std::uint32_t(child.Pid()));
         EXPECT_EQ(h.Endpoint.Uid, ::getuid());
         EXPECT_EQ(EndpointAddressText(h.Endpoint, false), c.Address);
