@@ -1,7 +1,9 @@
 #include "app/Main.h"
 
 #include "connections/ConnectionsWindow.h"
+#include "controls/IPAddressEdit.h"
 #include "net/CommandFlows.h"
+#include "net/PublicAddress.h"
 #include "report/Maker.h"
 #include "scan/TestThread1.h"
 #include "scan/TestThread2.h"
@@ -49,6 +51,9 @@ TForm1Services TForm1Services::System()
     s.GetLocalHostInfo = system.GetLocalHostInfo;
     s.GetPublicAddress = system.GetPublicAddress;
     s.PublicAddressUrl = system.PublicAddressUrl;
+    s.GetPublicAddressInBackground = [](const std::string& url, const std::atomic<bool>& stop) {
+        return ::GetPublicAddress(url, stop);
+    };
     s.ShowError = [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillo"), text, QMessageBox::Ok, parent);
         box.exec();
@@ -95,6 +100,10 @@ TForm1::TForm1(TForm1Services Services, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    // A start-up fetch still waiting for its answer ends now; its answer is dropped.
+    FStopAddressFetch = true;
+    if (FAddressFetch.joinable())
+        FAddressFetch.join();
     // No worker may outlive the window: hand-overs are dropped from now on, so each
     // worker ends after its current item and is joined here.
     FQueue.Shut();
@@ -190,11 +199,46 @@ void TForm1::FormCreate()
     ui->CircularProgress1->hide();
     // The caption spans two lines.
     ui->ScanForPortsButton->setText(QStringLiteral("Scan for\nOpen PORTS"));
-    QuilloButtonClick();
+    if (FServices.GetPublicAddressInBackground) {
+        // Only a refresh that got as far as the fetch (connected, the host known) needs one.
+        if (RefreshAddresses(false))
+            StartPublicAddressFetch();
+    } else {
+        QuilloButtonClick();
+    }
     ui->Edit4->SetText(ui->Edit3->Text());
     ui->Edit7->SetText(ui->Edit3->Text());
     ui->Edit8->SetText(ui->Edit3->Text());
+    FStartAddressText = ui->Edit3->Text();
     ui->All->setChecked(true);
+}
+
+void TForm1::StartPublicAddressFetch()
+{
+    FAddressFetchPending = true;
+    FAddressFetch =
+        std::thread([this, fetch = FServices.GetPublicAddressInBackground, url = FServices.PublicAddressUrl] {
+            std::string answer = fetch(url, FStopAddressFetch);
+            if (!FStopAddressFetch)
+                QMetaObject::invokeMethod(
+                    this, [this, answer = std::move(answer)] { PublicAddressFetched(answer); },
+                    Qt::QueuedConnection);
+        });
+}
+
+void TForm1::PublicAddressFetched(const std::string& Answer)
+{
+    FAddressFetchPending = false;
+    // A refresh by the Quillo button that ended meanwhile has the newer answer.
+    if (!FRefreshedSinceStart) {
+        ui->Edit3->SetText(QString::fromStdString(Answer));
+        FTrayIcon1->setToolTip(QStringLiteral("Quillo>>") + ui->Edit3->Text());
+    }
+    // The ping and range fields take the public address as at start-up, each unless the
+    // user has changed it while the answer was on its way.
+    for (TIPAddressEdit* edit : {ui->Edit4, ui->Edit7, ui->Edit8})
+        if (edit->Text() == FStartAddressText)
+            edit->SetText(ui->Edit3->Text());
 }
 
 void TForm1::FormShow()
@@ -214,20 +258,31 @@ void TForm1::showEvent(QShowEvent* Event)
 
 void TForm1::QuilloButtonClick()
 {
-    const TResult<TInfo> info =
-        ReadInfo(TInfoServices{FServices.InternetConnected, FServices.GetLocalHostInfo,
-                               FServices.GetPublicAddress, FServices.PublicAddressUrl});
+    RefreshAddresses(true);
+}
+
+bool TForm1::RefreshAddresses(bool WithFetch)
+{
+    TInfoServices services{
+        FServices.InternetConnected, FServices.GetLocalHostInfo, {}, FServices.PublicAddressUrl};
+    if (WithFetch)
+        services.GetPublicAddress = FServices.GetPublicAddress;
+    const TResult<TInfo> info = ReadInfo(services);
     if (!info) {
         // Without a connection nothing changes and nothing is said.
         if (info.Failure().Code == InfoNoHostName)
             ShowError(QString::fromStdString(info.Failure().Text));
-        return;
+        return false;
     }
     // The address fields read the texts as they come (a fetch's error text shows 0.0.0.0).
     ui->Panel3->setText(QString::fromStdString(info.Value().HostName));
     ui->Edit2->SetText(QString::fromStdString(info.Value().LocalAddress));
+    if (!WithFetch)
+        return true;
     ui->Edit3->SetText(QString::fromStdString(info.Value().PublicAddress));
     FTrayIcon1->setToolTip(QStringLiteral("Quillo>>") + ui->Edit3->Text());
+    FRefreshedSinceStart = true;
+    return true;
 }
 
 void TForm1::CheckBox1Click()

@@ -10,10 +10,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace Ui
 {
@@ -35,6 +37,12 @@ struct TForm1Services {
         GetLocalHostInfo;
     std::function<std::string(const std::string& URL)> GetPublicAddress;
     std::string PublicAddressUrl;
+    // The public address fetch at start-up, run on a thread of its own so that the window
+    // shows at once: the address fields and the tray hint take the answer when it comes.
+    // Stop is set when the window goes first; the fetch then ends within a moment. Left
+    // empty, the start-up refresh fetches through GetPublicAddress before the window shows.
+    std::function<std::string(const std::string& URL, const std::atomic<bool>& Stop)>
+        GetPublicAddressInBackground;
     // A modal error message box with the text and one OK button.
     std::function<void(QWidget* Parent, const QString& Text)> ShowError;
     // Whether the desktop has a notification area for the tray icon.
@@ -79,6 +87,8 @@ class TForm1 : public QMainWindow, public TScanHost
     void FormShow();
     void FormCloseQuery(bool& CanClose);
     void QuilloButtonClick();
+    // True while the start-up fetch of the public address has not answered yet.
+    bool PublicAddressPending() const { return FAddressFetchPending; }
     void CheckBox1Click();
     void Hide1Click();
     void Show1Click();
@@ -150,6 +160,11 @@ class TForm1 : public QMainWindow, public TScanHost
     void ApplyFonts();
     void CreateTrayIcon();
     void AddHolderItem();
+    // The address refresh; WithFetch false leaves the public address to the start-up fetch.
+    // False when it stopped before the fetch (not connected, or the host unknown).
+    bool RefreshAddresses(bool WithFetch);
+    void StartPublicAddressFetch();
+    void PublicAddressFetched(const std::string& Answer);
 
     TForm1Services FServices;
     THandOverQueue FQueue;
@@ -169,4 +184,11 @@ class TForm1 : public QMainWindow, public TScanHost
     QAction* FConnections1 = nullptr;
     QPointer<QWidget> FConnectionsWindow;
     bool FShownOnce = false;
+    // The start-up fetch: its thread, the request to end it, whether its answer is still to
+    // come, and whether a refresh by the Quillo button has written the fields meanwhile.
+    std::thread FAddressFetch;
+    std::atomic<bool> FStopAddressFetch{false};
+    bool FAddressFetchPending = false;
+    bool FRefreshedSinceStart = false;
+    QString FStartAddressText; // what the ping and range fields held before the answer
 };

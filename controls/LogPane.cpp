@@ -1,5 +1,6 @@
 #include "controls/LogPane.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -22,6 +23,11 @@ TLogPane::TLogPane(QWidget* parent) : QTextEdit(parent)
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     document()->setUndoRedoEnabled(false);
+    // Laying out a line with tabs asks the layout's device for its resolution once per
+    // tab, which for a widget means finding its screen among all screens. Without a device
+    // the layout takes the primary screen's logical resolution, which is what the pane's
+    // pixel-sized fonts and pixel tab positions are measured in anyway.
+    document()->documentLayout()->setPaintDevice(nullptr);
     FHook = new TRichEditStyleHookColor(this);
 }
 
@@ -42,10 +48,15 @@ void TLogPane::ClearLog()
 
 void TLogPane::AppendLogLine(const QString& Text)
 {
-    AppendWith(Text, DefaultFormat());
+    AppendLines({TLine{Text, false}});
 }
 
 void TLogPane::AppendHighlightedLogLine(const QString& Text)
+{
+    AppendLines({TLine{Text, true}});
+}
+
+QTextCharFormat TLogPane::HighlightFormat() const
 {
     QTextCharFormat f = DefaultFormat();
     f.setForeground(HighlightColour());
@@ -53,17 +64,19 @@ void TLogPane::AppendHighlightedLogLine(const QString& Text)
     f.setFontItalic(false);
     f.setFontUnderline(false);
     f.setFontStrikeOut(false);
-    AppendWith(Text, f);
+    return f;
 }
 
-void TLogPane::AppendWith(const QString& Text, const QTextCharFormat& Format)
+void TLogPane::AppendLines(const QList<TLine>& Lines)
 {
+    if (Lines.isEmpty())
+        return;
     QTextDocument* doc = document();
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
-    const bool empty = doc->isEmpty();
-    const bool endsWithBreak = empty || doc->lastBlock().length() <= 1;
-
+    // The formats are made once for the whole batch; the document keeps one copy of each.
+    const QTextCharFormat plain = DefaultFormat();
+    const QTextCharFormat highlight = HighlightFormat();
     QTextBlockFormat bf = c.blockFormat();
     if (!FTabStopsPt.isEmpty()) {
         QList<QTextOption::Tab> tabs;
@@ -74,19 +87,33 @@ void TLogPane::AppendWith(const QString& Text, const QTextCharFormat& Format)
         bf.setProperty(TabStopsPtProperty, QVariant::fromValue(FTabStopsPt));
     }
 
+    // A log that ends with a line break goes on doing so; one whose last line has none (after
+    // SetLogText) starts each line with a break instead.
+    const bool endsWithBreak = doc->isEmpty() || doc->lastBlock().length() <= 1;
+    bool lastBlockHasFormat = false; // the empty paragraph at the end already has bf
     c.beginEditBlock();
-    if (!endsWithBreak)
-        c.insertBlock(bf, Format);
-    else
-        c.setBlockFormat(bf);
-    const QStringList lines = SplitLines(Text);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            c.insertBlock(bf, Format);
-        c.insertText(lines[i], Format);
+    for (const TLine& line : Lines) {
+        const QTextCharFormat& format = line.Highlighted ? highlight : plain;
+        if (!endsWithBreak)
+            c.insertBlock(bf, format);
+        else if (!lastBlockHasFormat)
+            c.setBlockFormat(bf);
+        // Most lines hold no line break: they skip the split.
+        if (line.Text.contains(QLatin1Char('\n')) || line.Text.contains(QLatin1Char('\r'))) {
+            const QStringList parts = SplitLines(line.Text);
+            for (int i = 0; i < parts.size(); ++i) {
+                if (i > 0)
+                    c.insertBlock(bf, format);
+                c.insertText(parts[i], format);
+            }
+        } else {
+            c.insertText(line.Text, format);
+        }
+        if (endsWithBreak) {
+            c.insertBlock(bf, plain);
+            lastBlockHasFormat = true;
+        }
     }
-    if (endsWithBreak)
-        c.insertBlock(bf, DefaultFormat());
     c.endEditBlock();
 }
 

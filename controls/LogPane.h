@@ -16,11 +16,20 @@ class TLogPane : public QTextEdit
     static constexpr int TabStopsPtProperty = QTextFormat::UserProperty + 1;
     static constexpr int MaxReadBackChars = 4096;
 
+    // One line to append: its text and whether it is highlighted.
+    struct TLine {
+        QString Text;
+        bool Highlighted = false;
+    };
+
     explicit TLogPane(QWidget* parent = nullptr);
 
     void ClearLog();
     void AppendLogLine(const QString& Text);
     void AppendHighlightedLogLine(const QString& Text);
+    // The lines in order, each exactly as AppendLogLine or AppendHighlightedLogLine would
+    // add it, in one edit of the document: the pane is laid out once for all of them.
+    void AppendLines(const QList<TLine>& Lines);
     void SetLogTabStops(double FirstPt, double SecondPt);
     void SetLogText(const QString& Text);
     void ScrollLogToStart();
@@ -37,9 +46,9 @@ class TLogPane : public QTextEdit
     static QColor HighlightColour() { return QColor(255, 0, 0); }
     QColor DefaultColour() const { return Qt::black; }
     QTextCharFormat DefaultFormat() const;
+    QTextCharFormat HighlightFormat() const;
 
   private:
-    void AppendWith(const QString& Text, const QTextCharFormat& Format);
     QList<qreal> FTabStopsPt; // stops that appended paragraphs take, points
     TRichEditStyleHookColor* FHook;
 };

@@ -358,7 +358,8 @@ TResult<TInfo> ReadInfo(const TInfoServices& Services)
     std::string errorText;
     if (!Services.GetLocalHostInfo(info.HostName, info.LocalAddress, errorText))
         return TFailure{errorText, InfoNoHostName};
-    info.PublicAddress = Services.GetPublicAddress(Services.PublicAddressUrl);
+    if (Services.GetPublicAddress)
+        info.PublicAddress = Services.GetPublicAddress(Services.PublicAddressUrl);
     return info;
 }
 

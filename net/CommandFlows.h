@@ -155,7 +155,8 @@ enum TInfoFailure { InfoNotConnected = 1, InfoNoHostName = 2 };
 
 // The address refresh: no answers when not connected (code InfoNotConnected) or when the
 // computer name cannot be read (code InfoNoHostName, the system's text, which may be
-// empty). The public address is fetched only when the rest succeeded.
+// empty). The public address is fetched only when the rest succeeded, and only when
+// Services has a fetch: without one it stays empty (the window fetches it apart at start-up).
 TResult<TInfo> ReadInfo(const TInfoServices& Services);
 // The text a terminal gives for a failed refresh.
 std::string InfoFailureText(const TFailure& Failure);

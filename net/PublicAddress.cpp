@@ -187,6 +187,12 @@ std::string PublicAddressUrl()
 
 std::string GetPublicAddress(const std::string& URL)
 {
+    const std::atomic<bool> never{false};
+    return GetPublicAddress(URL, never);
+}
+
+std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop)
+{
     const std::string failed = "error";
     if (URL.empty() || URL.find('\0') != std::string::npos)
         return failed;
@@ -259,7 +265,7 @@ std::string GetPublicAddress(const std::string& URL)
             break;
         WatchSockets(fetch);
         const auto now = TClock::now();
-        if (now - fetch.LastData >= SilenceLimit || now - start >= CallLimit) {
+        if (now - fetch.LastData >= SilenceLimit || now - start >= CallLimit || Stop.load()) {
             silent = true;
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 // The public address fetch: one HTTPS GET of "/" to an address-echo service.
+#include <atomic>
 #include <string>
 
 // The service's URL: QUILLO_PUBLIC_ADDRESS_URL when set, else our built-in constant.
@@ -8,6 +9,8 @@ std::string PublicAddressUrl();
 // The response body of a 2xx answer, unchanged; "error" on any failure; empty when the
 // tenth redirect ends the call. Never throws. QUILLO_CA_FILE adds a CA bundle.
 std::string GetPublicAddress(const std::string& URL);
+// The same, ending within a tenth of a second with "error" once Stop is set (from any thread).
+std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop);
 
 // What a finished transfer answers: for a 2xx Status the Body decoded to UTF-8 by the
 // charset that ContentType (may be null) names, each byte the charset cannot read as

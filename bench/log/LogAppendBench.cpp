@@ -1,18 +1,48 @@
-// Appending lines to the output log, half of them highlighted, as a port scan writes them.
-// Equal lines per second at 5,000 and 40,000 lines show that appending stays linear.
+// Appending lines to the output log, half of them highlighted, as a port scan writes them:
+// one call per line (how the window wrote them before hand-overs were batched) against the
+// batches a worker's hand-overs coalesce into. Lines per CPU second of the window thread;
+// equal rates at 5,000, 40,000 and 1,000,000 lines show that appending stays linear, and
+// bytes_per_line is the growth of the resident set over the lines held.
 #include "controls/LogPane.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 
 namespace
 {
+// The process's resident set in bytes.
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
 QString LineFor(int Index)
 {
     return QStringLiteral("127.0.0.1\t%1\tListening on port %2 by quillo-bench")
         .arg(Index)
         .arg(1024 + Index % 60000);
+}
+
+// The lines handed over in one event-loop turn, appended as one edit.
+void AppendBatches(TLogPane& Pane, int Count, int Batch, bool PumpEvents)
+{
+    QList<TLogPane::TLine> lines;
+    lines.reserve(Batch);
+    for (int i = 0; i < Count; ++i) {
+        lines.append({LineFor(i), i % 2 == 1});
+        if (lines.size() == Batch || i + 1 == Count) {
+            Pane.AppendLines(lines);
+            lines.clear();
+            if (PumpEvents)
+                QCoreApplication::processEvents();
+        }
+    }
 }
 
 void AppendLines(TLogPane& Pane, int Count, bool PumpEvents)
@@ -28,7 +58,8 @@ void AppendLines(TLogPane& Pane, int Count, bool PumpEvents)
     }
 }
 
-void Run(benchmark::State& State, bool Shown)
+// Batch 0: one call per line; otherwise the lines go in in batches of that many.
+void Run(benchmark::State& State, bool Shown, int Batch = 0)
 {
     const int count = static_cast<int>(State.range(0));
     TLogPane pane;
@@ -41,13 +72,17 @@ void Run(benchmark::State& State, bool Shown)
     if (Shown)
         pane.show();
     QCoreApplication::processEvents();
+    const double empty = ResidentBytes();
     for (auto _ : State) {
         State.PauseTiming();
         pane.ClearLog();
         pane.SetLogTabStops(250, 300);
         QCoreApplication::processEvents();
         State.ResumeTiming();
-        AppendLines(pane, count, Shown);
+        if (Batch > 0)
+            AppendBatches(pane, count, Batch, Shown);
+        else
+            AppendLines(pane, count, Shown);
         if (Shown)
             QCoreApplication::processEvents();
         benchmark::DoNotOptimize(pane.LineCount());
@@ -56,6 +91,7 @@ void Run(benchmark::State& State, bool Shown)
         State.SkipWithError("the log does not hold the lines appended");
     State.SetItemsProcessed(State.iterations() * count);
     State.counters["lines"] = count;
+    State.counters["bytes_per_line"] = (ResidentBytes() - empty) / count;
 }
 
 void BM_AppendHiddenPane(benchmark::State& State)
@@ -66,20 +102,27 @@ void BM_AppendShownPane(benchmark::State& State)
 {
     Run(State, true);
 }
+void BM_AppendBatchesHiddenPane(benchmark::State& State)
+{
+    Run(State, false, static_cast<int>(State.range(1)));
+}
+void BM_AppendBatchesShownPane(benchmark::State& State)
+{
+    Run(State, true, static_cast<int>(State.range(1)));
+}
 } // namespace
 
-BENCHMARK(BM_AppendHiddenPane)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_AppendShownPane)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_AppendHiddenPane)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendShownPane)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_AppendBatchesHiddenPane)
+    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
+    ->ArgNames({"lines", "batch"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendBatchesShownPane)
+    ->ArgsProduct({{5000, 40000}, {200}})
+    ->ArgNames({"lines", "batch"})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -39,6 +39,7 @@ struct TWorld {
             return true;
         };
         s.GetPublicAddress = [](const std::string&) { return std::string("127.0.0.1"); };
+        s.GetPublicAddressInBackground = nullptr; // the start-up fetch answers at once, above
         s.PublicAddressUrl = "https://address.test/";
         s.ShowError = [this](QWidget*, const QString& text) { Errors << text; };
         s.TrayAvailable = [] { return false; };

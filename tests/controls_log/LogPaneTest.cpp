@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -300,5 +302,84 @@ TEST(LogPane, AppendsKeepTheirOrderOverManyLines)
     for (int i : {0, 1, 1499, 2998, 2999}) {
         EXPECT_EQ(pane.LineText(i), QString::number(i));
         ExpectLineLooks(pane, i, i % 2 ? Red : Black, QFont::Bold);
+    }
+}
+
+// A batch gives the very document the same lines give one call at a time, whatever the
+// log held before: nothing, lines, a text without a final break, lines set with tab stops.
+TEST(LogPane, AppendLinesEqualsOneCallPerLine)
+{
+    using TLine = TLogPane::TLine;
+    const QList<TLine> batch{{"plain", false},
+                             {"red", true},
+                             {"", false},
+                             {"two\r\nlines", true},
+                             {"lone\rbreaks\nhere", false},
+                             {"port\t  port 80\t Open", false},
+                             {"port\t  port 81\t Not Open", true}};
+    struct TStart {
+        const char* Name;
+        std::function<void(TLogPane&)> Fill;
+    };
+    const std::vector<TStart> starts{
+        {"empty", [](TLogPane&) {}},
+        {"after lines",
+         [](TLogPane& P) {
+             P.AppendLogLine("first");
+             P.AppendHighlightedLogLine("second");
+         }},
+        {"after SetLogText", [](TLogPane& P) { P.SetLogText("report\r\nwithout final break"); }},
+        {"with tab stops",
+         [](TLogPane& P) {
+             P.AppendLogLine("before the stops");
+             P.SetLogTabStops(250, 300);
+         }},
+        {"after SetLogText with tab stops",
+         [](TLogPane& P) {
+             P.SetLogText("text");
+             P.SetLogTabStops(100, 150);
+         }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.Name);
+        TBoldPane oneByOne, batched;
+        start.Fill(oneByOne);
+        start.Fill(batched);
+        for (const auto& line : batch)
+            line.Highlighted ? oneByOne.AppendHighlightedLogLine(line.Text)
+                             : oneByOne.AppendLogLine(line.Text);
+        batched.AppendLines(batch.mid(0, 3));
+        batched.AppendLines(batch.mid(3));
+        EXPECT_EQ(Lines(batched), Lines(oneByOne));
+        EXPECT_EQ(batched.document()->toHtml(), oneByOne.document()->toHtml());
+        for (int i = 0; i < oneByOne.LineCount(); ++i)
+            EXPECT_EQ(batched.LineTabStops(i), oneByOne.LineTabStops(i)) << i;
+        // Appending goes on the same way after a batch.
+        oneByOne.AppendLogLine("after");
+        batched.AppendLogLine("after");
+        EXPECT_EQ(batched.document()->toHtml(), oneByOne.document()->toHtml());
+    }
+}
+
+// Text after a tab is laid out at the stop the line's paragraph names, in the pane's pixels.
+TEST(LogPane, TabbedTextStartsAtItsStop)
+{
+    TBoldPane pane;
+    pane.setLineWrapMode(QTextEdit::NoWrap);
+    pane.resize(900, 300);
+    pane.SetLogTabStops(250, 300);
+    pane.AppendLines({{"a\tb\tc", false}, {"d\te\tf", true}});
+    const qreal perPoint = pane.logicalDpiX() / 72.0;
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(n);
+        const QTextBlock block = pane.document()->findBlockByNumber(n);
+        QTextLayout* layout = block.layout();
+        ASSERT_TRUE(layout && layout->lineCount() == 1);
+        const QTextLine line = layout->lineAt(0);
+        // Characters 2 and 4 follow the two tabs.
+        EXPECT_NEAR(line.cursorToX(2) + pane.document()->documentMargin(), 250 * perPoint,
+                    1.0 + pane.document()->documentMargin());
+        EXPECT_NEAR(line.cursorToX(4) + pane.document()->documentMargin(), 300 * perPoint,
+                    1.0 + pane.document()->documentMargin());
     }
 }

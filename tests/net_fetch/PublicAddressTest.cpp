@@ -1,5 +1,5 @@
 #include "net/PublicAddress.h"
-#include "support/LocalHttpsServer.h"
+#include "support/LocalHttpsFixture.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,23 +8,9 @@
 #include <memory>
 
 // Every fetch here goes to the local server on 127.0.0.1, trusted through its own CA.
-class PublicAddressFetch : public ::testing::Test
+class PublicAddressFetch : public TLocalHttpsTest
 {
-  protected:
-    static void SetUpTestSuite() { Server = std::make_unique<TLocalHttpsServer>(); }
-    static void TearDownTestSuite() { Server.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(Server->Ready()) << Server->StartError();
-        setenv("QUILLO_CA_FILE", Server->CaFile().c_str(), 1);
-        unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
-    }
-
-    static std::unique_ptr<TLocalHttpsServer> Server;
 };
-
-std::unique_ptr<TLocalHttpsServer> PublicAddressFetch::Server;
 
 // The request carries the request line and exactly three headers, in this order; the
 // host name goes out as the TLS server name.
@@ -188,4 +174,21 @@ TEST(PublicAddressUrl, EnvironmentOverridesTheBuiltInService)
     setenv("QUILLO_PUBLIC_ADDRESS_URL", "", 1);
     EXPECT_EQ(PublicAddressUrl(), builtIn);
     unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
+}
+
+// A fetch that is asked to stop ends with "error" long before silence would end it, and
+// a stop that comes after the answer changes nothing.
+TEST_F(PublicAddressFetch, StopEndsAWaitingFetch)
+{
+    std::atomic<bool> stop{false};
+    auto silent =
+        std::async(std::launch::async, [&] { return GetPublicAddress(Server->Url("silent"), stop); });
+    // Give it time to connect and send its request.
+    EXPECT_EQ(silent.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    stop = true;
+    ASSERT_EQ(silent.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(silent.get(), "error");
+
+    std::atomic<bool> notStopped{false};
+    EXPECT_EQ(GetPublicAddress(Server->Url("ok"), notStopped), "1.2.3.4\n");
 }
