@@ -220,9 +220,7 @@ void TForm1::StartPublicAddressFetch()
         std::thread([this, fetch = FServices.GetPublicAddressInBackground, url = FServices.PublicAddressUrl] {
             std::string answer = fetch(url, FStopAddressFetch);
             if (!FStopAddressFetch)
-                QMetaObject::invokeMethod(
-                    this, [this, answer = std::move(answer)] { PublicAddressFetched(answer); },
-                    Qt::QueuedConnection);
+                FQueue.Post([this, answer = std::move(answer)] { PublicAddressFetched(answer); });
         });
 }
 

@@ -86,7 +86,8 @@ void BM_SameLinesOneCallEach(benchmark::State& State)
         form.ClearLog();
         form.SetLogTabStops(250, 300);
         for (int i = 0; i < lines; ++i)
-            form.AppendHighlightedLogLine(QStringLiteral("bench_window\t  port %1\t Not Open").arg(40000 + i));
+            form.AppendHighlightedLogLine(
+                QStringLiteral("bench_window\t  port %1\t Not Open").arg(40000 + i));
         QApplication::processEvents();
     }
     State.counters["lines"] = lines;
