@@ -6,6 +6,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <unistd.h>
+
+// Standard output's buffer when it is no terminal, bytes.
+static constexpr std::size_t StdoutBufferSize = 1 << 16;
+// Blocks up to this size come from the heap and stay there when freed, bytes.
+static constexpr int HeapBlockLimit = 64 << 20;
 
 std::vector<TCliVerb>& CliVerbs()
 {
@@ -64,6 +71,10 @@ static int CliFinish(int Code, const TCliOutput* Out)
 
 int main(int argc, char** argv)
 {
+    // A verb builds its lists once and frees them: memory given back stays in the heap for
+    // the next list instead of being handed to the system and faulted in again page by page.
+    mallopt(M_MMAP_THRESHOLD, HeapBlockLimit);
+    mallopt(M_TRIM_THRESHOLD, HeapBlockLimit);
     // A reader that goes away (quillo-cli ports | head) is a failed write with its own
     // reason, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
@@ -90,7 +101,10 @@ int main(int argc, char** argv)
     for (const auto& v : CliVerbs()) {
         if (args[0] == v.Name) {
             const std::vector<std::string> verbArgs(args.begin() + 1, args.end());
-            TCliOutput out;
+            // Lines are kept only for a report; a pipe or file gets large writes.
+            TCliOutput out(stdout, !reports.RtfFile.empty() || !reports.HtmlFile.empty());
+            if (!isatty(fileno(stdout)))
+                std::setvbuf(stdout, nullptr, _IOFBF, StdoutBufferSize);
             int code = v.Run(verbArgs, out);
             // A refused input makes no report: there is nothing of the verb's to keep.
             if (code != 2 && !SaveCliReports(reports, out, error)) {

@@ -1,9 +1,13 @@
 #include "cli/CliOutput.h"
 
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 
-TCliOutput::TCliOutput(std::FILE* Out) : FOut(Out), FColour(isatty(fileno(Out)) != 0) {}
+TCliOutput::TCliOutput(std::FILE* Out, bool KeepLines)
+    : FOut(Out), FColour(isatty(fileno(Out)) != 0), FKeepLines(KeepLines)
+{
+}
 
 void TCliOutput::AppendLogLine(const std::string& Text)
 {
@@ -18,20 +22,33 @@ void TCliOutput::AppendHighlightedLogLine(const std::string& Text)
 void TCliOutput::Write(const std::string& Text, bool Highlighted)
 {
     // A text with CR LF pairs is several log lines, as in the window.
+    const std::string_view text(Text);
     std::string::size_type start = 0;
     for (;;) {
-        auto end = Text.find("\r\n", start);
-        std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        FLines.push_back({line, Highlighted, FTabStopsPt});
+        const auto end = text.find("\r\n", start);
+        const std::string_view line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (FKeepLines)
+            FLines.push_back({std::string(line), Highlighted, FTabStopsPt});
+        // A terminal's text ends at a NUL byte.
+        const std::string_view shown = line.substr(0, line.find('\0'));
+        const bool red = Highlighted && FColour;
+        FLine.clear();
+        if (red)
+            FLine += "\033[1;31m";
+        FLine += shown;
+        if (red)
+            FLine += "\033[0m";
+        FLine += '\n';
         errno = 0;
-        const int written = Highlighted && FColour ? std::fprintf(FOut, "\033[1;31m%s\033[0m\n", line.c_str())
-                                                   : std::fprintf(FOut, "%s\n", line.c_str());
-        if (written < 0 && !FWriteError)
+        if (std::fwrite(FLine.data(), 1, FLine.size(), FOut) != FLine.size() && !FWriteError)
             FWriteError = errno ? errno : EIO;
         if (end == std::string::npos)
             break;
         start = end + 2;
     }
+    if (FBuffered)
+        return;
     errno = 0;
     if (std::fflush(FOut) != 0 && !FWriteError)
         FWriteError = errno ? errno : EIO;

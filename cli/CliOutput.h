@@ -16,7 +16,8 @@ struct TCliLine {
 class TCliOutput : public TLogSink
 {
   public:
-    explicit TCliOutput(std::FILE* Out = stdout);
+    // KeepLines: keep every line for Lines() (a report was asked for).
+    explicit TCliOutput(std::FILE* Out = stdout, bool KeepLines = true);
     void AppendLogLine(const std::string& Text) override;
     void AppendHighlightedLogLine(const std::string& Text) override;
     // Tab stops for the lines written from now on, as the window's log takes them; the
@@ -24,7 +25,11 @@ class TCliOutput : public TLogSink
     void SetLogTabStops(const std::vector<double>& TabStopsPt) override { FTabStopsPt = TabStopsPt; }
     // Printed lines stay; the tab stops go, as in the log.
     void ClearLog() override { FTabStopsPt.clear(); }
-    // Everything written so far, for saving as a report.
+    // Each line is handed to the stream as it comes (a pipe's reader sees it at once), or,
+    // for a verb that writes a whole list in one go, left in the stream's buffer until it
+    // is full or the verb ends: far fewer writes, the same bytes.
+    void SetBuffered(bool Buffered) { FBuffered = Buffered; }
+    // Everything written so far, for saving as a report (empty unless KeepLines).
     const std::vector<TCliLine>& Lines() const { return FLines; }
     // The errno of the first write to the stream that failed; 0 while none has.
     int WriteError() const { return FWriteError; }
@@ -33,11 +38,15 @@ class TCliOutput : public TLogSink
     void Write(const std::string& Text, bool Highlighted);
     std::FILE* FOut;
     bool FColour;
+    bool FKeepLines;
+    bool FBuffered = false;
+    std::string FLine; // the line being written, with its colour codes and line break
     std::vector<double> FTabStopsPt;
     std::vector<TCliLine> FLines;
     int FWriteError = 0;
 };
 
 // Flushes and closes standard output; 0, or the errno of the write, flush or close that
-// failed (so a full disk or a reader that went away is not taken for success).
+// failed (so a full disk or a reader that went away is not taken for success, buffered
+// lines included).
 int CloseStandardOutput();

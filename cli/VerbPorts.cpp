@@ -11,7 +11,8 @@ int RunPorts(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
         return CliRefuse("ports takes no arguments");
-    WriteAllPorts(Out, ListTcpPortsByName());
+    Out.SetBuffered(true);
+    WriteAllPortsByName(Out);
     return 0;
 }
 
@@ -19,6 +20,7 @@ int RunFind(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (Args.size() != 1)
         return CliRefuse("find takes one program name");
+    Out.SetBuffered(true);
     return WriteFindPorts(Out, Args[0]) ? 0 : 1;
 }
 
@@ -91,6 +93,7 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
             return CliRefuse("portscan: unknown or incomplete argument \"" + a + "\"");
         }
     }
+    Out.SetBuffered(true);
     RunPortScan(panel, RunHere, [] { return false; });
     return panel.Refused ? 2 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +20,49 @@ struct TAddrInfoList {
             ::freeaddrinfo(List);
     }
 };
+
+// The family an address literal names (dotted IPv4, or IPv6 text); 0 for a name.
+int NumericFamily(const std::string& Ip)
+{
+    in6_addr v6{};
+    if (IsNumericIPv4(Ip))
+        return AF_INET;
+    if (::inet_pton(AF_INET6, Ip.c_str(), &v6) == 1)
+        return AF_INET6;
+    return 0;
+}
+
+// The address a probe binds for Ip and Port, in Found: Family 0 asks IPv4 first, then
+// IPv6. 0, or the resolver's error.
+int ResolveBindAddress(const std::string& Ip, const std::string& Port, int Family, TAddrInfoList& Found)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    const char* node = Ip.c_str();
+    if (Ip == "0.0.0.0" || Ip == "::0") {
+        node = nullptr;
+        hints.ai_flags = AI_PASSIVE;
+    } else if (Ip == "127.0.0.1" || Ip == "::1") {
+        node = nullptr; // the family's loopback address
+    }
+    int rc = 0;
+    if (Family != 0) {
+        hints.ai_family = Family;
+        rc = ::getaddrinfo(node, Port.c_str(), &hints, &Found.List);
+    } else {
+        // A name: IPv4 is asked first, IPv6 second.
+        hints.ai_family = AF_INET;
+        rc = ::getaddrinfo(node, Port.c_str(), &hints, &Found.List);
+        if (rc != 0) {
+            hints.ai_family = AF_INET6;
+            rc = ::getaddrinfo(node, Port.c_str(), &hints, &Found.List);
+        }
+    }
+    if (rc == 0 && !Found.List)
+        rc = EAI_NONAME;
+    return rc;
+}
 
 } // namespace
 
@@ -39,40 +83,11 @@ void TBlockingTcpSocket::Bind(const std::string& Ip, const std::string& Port)
         FLastError = EAI_NONAME;
         return;
     }
-    int family = FFamily;
-    if (FSocket < 0 && family == 0) {
-        in6_addr v6{};
-        if (IsNumericIPv4(Ip))
-            family = AF_INET;
-        else if (::inet_pton(AF_INET6, Ip.c_str(), &v6) == 1)
-            family = AF_INET6;
-    }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    const char* node = Ip.c_str();
-    if (Ip == "0.0.0.0" || Ip == "::0") {
-        node = nullptr;
-        hints.ai_flags = AI_PASSIVE;
-    } else if (Ip == "127.0.0.1" || Ip == "::1") {
-        node = nullptr; // the family's loopback address
-    }
+    const int family = FSocket < 0 && FFamily == 0 ? NumericFamily(Ip) : FFamily;
     TAddrInfoList found;
-    int rc = 0;
-    if (family != 0) {
-        hints.ai_family = family;
-        rc = ::getaddrinfo(node, Port.c_str(), &hints, &found.List);
-    } else {
-        // A name: IPv4 is asked first, IPv6 second.
-        hints.ai_family = AF_INET;
-        rc = ::getaddrinfo(node, Port.c_str(), &hints, &found.List);
-        if (rc != 0) {
-            hints.ai_family = AF_INET6;
-            rc = ::getaddrinfo(node, Port.c_str(), &hints, &found.List);
-        }
-    }
-    if (rc != 0 || !found.List) {
-        FLastError = rc != 0 ? rc : EAI_NONAME;
+    const int rc = ResolveBindAddress(Ip, Port, family, found);
+    if (rc != 0) {
+        FLastError = rc;
         return;
     }
     const addrinfo* a = found.List;
@@ -169,5 +184,55 @@ int ListenError(std::uint16_t Port, const std::string& Address, bool Udp)
         return errno;
     const int error = ::bind(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
     ::close(fd);
+    return error;
+}
+
+TPortProbe::~TPortProbe()
+{
+    if (FSpare >= 0)
+        ::close(FSpare);
+}
+
+int TPortProbe::ListenError(std::uint16_t Port, const std::string& Address)
+{
+    // A name may resolve differently from one probe to the next, and port 0 has rules of
+    // its own: those take the single probe.
+    const int family = NumericFamily(Address);
+    if (Port == 0 || family == 0)
+        return ::ListenError(Port, Address);
+    if (!FHasAddress || Address != FAddressText || family != FFamily) {
+        FAddressText = Address;
+        FHasAddress = true;
+        if (FSpare >= 0 && family != FFamily) {
+            ::close(FSpare);
+            FSpare = -1;
+        }
+        FFamily = family;
+        TAddrInfoList found;
+        FResolveError = ResolveBindAddress(Address, "0", family, found);
+        if (FResolveError == 0 &&
+            (found.List->ai_addrlen > sizeof FAddress || found.List->ai_family != family))
+            FResolveError = EAI_FAMILY;
+        if (FResolveError == 0) {
+            std::memcpy(&FAddress, found.List->ai_addr, found.List->ai_addrlen);
+            FAddressLength = found.List->ai_addrlen;
+        }
+    }
+    if (FResolveError != 0)
+        return FResolveError;
+    if (family == AF_INET)
+        reinterpret_cast<sockaddr_in*>(&FAddress)->sin_port = htons(Port);
+    else
+        reinterpret_cast<sockaddr_in6*>(&FAddress)->sin6_port = htons(Port);
+    if (FSpare < 0)
+        FSpare = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (FSpare < 0)
+        return errno;
+    // A socket whose bind failed holds nothing and serves the next probe.
+    if (::bind(FSpare, reinterpret_cast<const sockaddr*>(&FAddress), FAddressLength) != 0)
+        return errno;
+    const int error = ::listen(FSpare, SOMAXCONN) == 0 ? 0 : errno;
+    ::close(FSpare);
+    FSpare = -1;
     return error;
 }

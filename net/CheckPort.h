@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/socket.h>
 
 // A blocking TCP socket reduced to what the probe uses. Failed steps only record their
 // error in LastError(); nothing throws.
@@ -44,6 +45,31 @@ bool PortIsOpen(std::uint16_t Port, const std::string& Address);
 // closed again at once), else the errno of the failing step, or the resolver's code
 // (negative) for an address it cannot take. Udp probes a bound datagram socket instead.
 int ListenError(std::uint16_t Port, const std::string& Address, bool Udp = false);
+
+// PortIsOpen for one probe after another, as a scan makes them: an address literal is
+// resolved once while it stays the same, and a socket whose bind failed is kept for the
+// next port (it holds nothing), so a probe of a port in use costs one system call. The
+// verdicts are PortIsOpen's.
+class TPortProbe
+{
+  public:
+    TPortProbe() = default;
+    ~TPortProbe();
+    TPortProbe(const TPortProbe&) = delete;
+    TPortProbe& operator=(const TPortProbe&) = delete;
+    bool IsOpen(std::uint16_t Port, const std::string& Address) { return ListenError(Port, Address) == 0; }
+    // ListenError's answer for a TCP listener: 0, or why none could be set up.
+    int ListenError(std::uint16_t Port, const std::string& Address);
+
+  private:
+    std::string FAddressText;
+    bool FHasAddress = false;
+    int FResolveError = 0; // the resolver's answer for FAddressText
+    int FFamily = 0;
+    sockaddr_storage FAddress{};
+    socklen_t FAddressLength = 0;
+    int FSpare = -1; // a socket never bound, or -1
+};
 
 // Four dot-separated parts of decimal digits, each 0..255.
 inline bool IsNumericIPv4(const std::string& Text)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <locale>
+#include <unordered_map>
 
 namespace
 {
@@ -33,6 +34,18 @@ const std::vector<double> PortsTabStopsPt{130, 250, 285, 405};
 
 // The port scan's log: tab stops and heading.
 const std::vector<double> PortScanTabStopsPt{250, 300};
+
+// One All Ports line, made in Line (kept from row to row) and returned.
+const std::string& AllPortsLine(const TcpPortRow& Row, std::string& Line)
+{
+    Line.clear();
+    for (const std::string* field : {&Row.Name, &Row.LAdd, &Row.LPort, &Row.RAdd, &Row.RPort}) {
+        if (field != &Row.Name)
+            Line += '\t';
+        Line += *field;
+    }
+    return Line;
+}
 
 std::string ChoiceHeading(TPortChoice Choice)
 {
@@ -214,6 +227,7 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
     // One table read and one snapshot serve the whole scan: the IPv4 rows, then the IPv6 rows.
     TTcpTable table;
     if (ReadTcpTable(table)) {
+        TPortProbe probe;
         std::string name;
         // False when the scan has to end after this row.
         auto scanRow = [&](std::uint32_t OwningPid, std::uint32_t LocalPort, std::uint32_t RemotePort) {
@@ -231,7 +245,7 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                     return false;
                 const int shown = remote ? TcpRowPort(RemotePort) : port;
                 // The probe always takes the local port, whichever port the line shows.
-                const int error = ListenError(static_cast<std::uint16_t>(port), address);
+                const int error = probe.ListenError(static_cast<std::uint16_t>(port), address);
                 const bool open = error == 0;
                 const std::string head = name + "\t  port " + std::to_string(shown) + "\t";
                 if (!OnWindow([&] {
@@ -260,7 +274,13 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
 
 // ---- All Ports, Find ------------------------------------------------------------------
 
-void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows)
+namespace
+{
+
+// Where each of Count rows goes in the All Ports order: by name in the user's collation,
+// equal names (and names that collate equal) keeping their table order. NameOf(i) gives
+// row i's name; it is asked once per row.
+template <typename TNameOf> std::vector<std::size_t> NamePlaces(std::size_t Count, TNameOf NameOf)
 {
     // The user's collation, as the environment names it; a name the system does not know
     // leaves the plain byte order.
@@ -270,20 +290,46 @@ void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows)
     } catch (const std::runtime_error&) {
     }
     const auto& collate = std::use_facet<std::collate<char>>(user);
-    // Each key is made once; the rows move once, after the sort.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(Rows.size());
-    for (std::size_t i = 0; i < Rows.size(); ++i) {
-        const std::string& name = Rows[i].Name;
-        keys.emplace_back(collate.transform(name.data(), name.data() + name.size()), i);
+    // A table has few distinct names: each gets its collation key once, the keys are
+    // ordered once, and the rows are then placed by their name's rank.
+    std::unordered_map<std::string, std::size_t> nameIndex;
+    std::vector<std::size_t> rowName(Count);
+    std::vector<std::pair<std::string, std::size_t>> keys; // key, name index
+    for (std::size_t i = 0; i < Count; ++i) {
+        const std::string& name = NameOf(i);
+        auto [it, added] = nameIndex.try_emplace(name, keys.size());
+        if (added)
+            keys.emplace_back(collate.transform(name.data(), name.data() + name.size()), keys.size());
+        rowName[i] = it->second;
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& A, const auto& B) { return A.first < B.first; });
-    std::vector<TcpPortRow> sorted;
-    sorted.reserve(Rows.size());
-    for (const auto& k : keys)
-        sorted.push_back(std::move(Rows[k.second]));
-    Rows = std::move(sorted);
+    std::sort(keys.begin(), keys.end());
+    // Equal keys share a rank: their rows interleave in table order.
+    std::vector<std::size_t> rank(keys.size());
+    for (std::size_t r = 0; r < keys.size(); ++r)
+        rank[keys[r].second] = r > 0 && keys[r].first == keys[r - 1].first ? rank[keys[r - 1].second] : r;
+    std::vector<std::size_t> place(keys.size() + 1, 0);
+    for (std::size_t i = 0; i < Count; ++i)
+        ++place[rank[rowName[i]] + 1];
+    for (std::size_t r = 0; r < keys.size(); ++r)
+        place[r + 1] += place[r];
+    std::vector<std::size_t> target(Count);
+    for (std::size_t i = 0; i < Count; ++i)
+        target[i] = place[rank[rowName[i]]]++;
+    return target;
+}
+
+} // namespace
+
+void SortTcpPortRowsByName(std::vector<TcpPortRow>& Rows)
+{
+    std::vector<std::size_t> target =
+        NamePlaces(Rows.size(), [&](std::size_t i) -> const std::string& { return Rows[i].Name; });
+    // The rows move to their places in place, one cycle after another.
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        while (target[i] != i) {
+            std::swap(Rows[i], Rows[target[i]]);
+            std::swap(target[i], target[target[i]]);
+        }
 }
 
 std::vector<TcpPortRow> ListTcpPortsByName()
@@ -296,8 +342,38 @@ std::vector<TcpPortRow> ListTcpPortsByName()
 void WriteAllPorts(TLogSink& Sink, const std::vector<TcpPortRow>& Rows)
 {
     Sink.SetLogTabStops(PortsTabStopsPt);
+    std::string line;
     for (const auto& r : Rows)
-        Sink.AppendLogLine(r.Name + "\t" + r.LAdd + "\t" + r.LPort + "\t" + r.RAdd + "\t" + r.RPort);
+        Sink.AppendLogLine(AllPortsLine(r, line));
+}
+
+void WriteAllPorts(TLogSink& Sink, const TTcpTable& Table)
+{
+    const std::size_t count = TcpPortRowCount(Table);
+    TcpPortRow row;
+    const std::vector<std::size_t> target = NamePlaces(count, [&](std::size_t i) -> const std::string& {
+        ProcessNameFromPid(Table.Snapshot,
+                           i < Table.Rows.size() ? Table.Rows[i].dwOwningPid
+                                                 : Table.Rows6[i - Table.Rows.size()].dwOwningPid,
+                           row.Name);
+        return row.Name;
+    });
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[target[i]] = i;
+    Sink.SetLogTabStops(PortsTabStopsPt);
+    std::string line;
+    for (const std::size_t i : order) {
+        TcpPortRowAt(Table, i, row);
+        Sink.AppendLogLine(AllPortsLine(row, line));
+    }
+}
+
+void WriteAllPortsByName(TLogSink& Sink)
+{
+    TTcpTable table;
+    ReadTcpTable(table); // left empty when it cannot be read
+    WriteAllPorts(Sink, table);
 }
 
 bool WriteFindPorts(TLogSink& Sink, const std::string& ProgramName)

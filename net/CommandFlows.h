@@ -118,6 +118,11 @@ std::vector<TcpPortRow> ListTcpPortsByName();
 // The All Ports list as log lines: one tab-separated line per row, with the tab stops that
 // line the columns up.
 void WriteAllPorts(TLogSink& Sink, const std::vector<TcpPortRow>& Rows);
+// The same lines for Table's rows in the All Ports order, made one at a time (no list of
+// rows is built): WriteAllPorts(Sink, rows) for the rows of Table sorted by name.
+void WriteAllPorts(TLogSink& Sink, const TTcpTable& Table);
+// The All Ports lines of the table read now (only the tab stops when it cannot be read).
+void WriteAllPortsByName(TLogSink& Sink);
 
 // Find's answer for a program name: one line per port, or the "No ports Found" line.
 // True when ports were found.

@@ -7,17 +7,79 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+// Its calls go through pointers taken at run time (see TCurlApi): no type-checking wrappers.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <iconv.h>
 #include <memory>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
+
+// libcurl (and the OpenSSL it brings) is loaded on the first fetch, not at start: every
+// other command, in the window and in quillo-cli, starts without it and the dozens of
+// libraries it depends on. Its functions are taken by name; the OpenSSL ones come from
+// the libraries libcurl itself loaded.
+constexpr const char* CurlLibrary = "libcurl.so.4";
+
+struct TCurlApi {
+    bool Loaded = false;
+    decltype(&::curl_easy_cleanup) curl_easy_cleanup = nullptr;
+    decltype(&::curl_multi_cleanup) curl_multi_cleanup = nullptr;
+    decltype(&::curl_slist_free_all) curl_slist_free_all = nullptr;
+    decltype(&::curl_slist_append) curl_slist_append = nullptr;
+    decltype(&::curl_easy_init) curl_easy_init = nullptr;
+    decltype(&::curl_multi_init) curl_multi_init = nullptr;
+    decltype(&::curl_easy_setopt) curl_easy_setopt = nullptr;
+    decltype(&::curl_multi_add_handle) curl_multi_add_handle = nullptr;
+    decltype(&::curl_multi_perform) curl_multi_perform = nullptr;
+    decltype(&::curl_multi_poll) curl_multi_poll = nullptr;
+    decltype(&::curl_multi_info_read) curl_multi_info_read = nullptr;
+    decltype(&::curl_multi_remove_handle) curl_multi_remove_handle = nullptr;
+    decltype(&::curl_easy_getinfo) curl_easy_getinfo = nullptr;
+    decltype(&::SSL_CTX_get_cert_store) SSL_CTX_get_cert_store = nullptr;
+    decltype(&::X509_STORE_load_file) X509_STORE_load_file = nullptr;
+};
+
+const TCurlApi& Api()
+{
+    static const TCurlApi api = [] {
+        TCurlApi api;
+        void* library = ::dlopen(CurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return api;
+        bool all = true;
+        auto Load = [&](auto& Function, const char* Name) {
+            Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(::dlsym(library, Name));
+            all = all && Function;
+        };
+        Load(api.curl_easy_cleanup, "curl_easy_cleanup");
+        Load(api.curl_multi_cleanup, "curl_multi_cleanup");
+        Load(api.curl_slist_free_all, "curl_slist_free_all");
+        Load(api.curl_slist_append, "curl_slist_append");
+        Load(api.curl_easy_init, "curl_easy_init");
+        Load(api.curl_multi_init, "curl_multi_init");
+        Load(api.curl_easy_setopt, "curl_easy_setopt");
+        Load(api.curl_multi_add_handle, "curl_multi_add_handle");
+        Load(api.curl_multi_perform, "curl_multi_perform");
+        Load(api.curl_multi_poll, "curl_multi_poll");
+        Load(api.curl_multi_info_read, "curl_multi_info_read");
+        Load(api.curl_multi_remove_handle, "curl_multi_remove_handle");
+        Load(api.curl_easy_getinfo, "curl_easy_getinfo");
+        Load(api.SSL_CTX_get_cert_store, "SSL_CTX_get_cert_store");
+        Load(api.X509_STORE_load_file, "X509_STORE_load_file");
+        api.Loaded = all; // the library stays loaded for the rest of the process
+        return api;
+    }();
+    return api;
+}
 
 // An address-echo service that answers GET / with the caller's IPv4 address as plain text.
 constexpr const char* DefaultPublicAddressUrl = "https://api.ipify.org";
@@ -108,8 +170,8 @@ int Progress(void* User, curl_off_t DownloadedNow, curl_off_t, curl_off_t, curl_
 // Adds the extra CA bundle to the store that already holds the system's authorities.
 CURLcode AddCaFile(CURL*, void* SslContext, void* File)
 {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(SslContext));
-    if (!store || X509_STORE_load_file(store, static_cast<const char*>(File)) != 1)
+    X509_STORE* store = Api().SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(SslContext));
+    if (!store || Api().X509_STORE_load_file(store, static_cast<const char*>(File)) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }
@@ -168,13 +230,13 @@ std::string DecodeBody(const std::string& Body, const std::string& Charset)
 }
 
 struct TEasyDeleter {
-    void operator()(CURL* Easy) const { curl_easy_cleanup(Easy); }
+    void operator()(CURL* Easy) const { Api().curl_easy_cleanup(Easy); }
 };
 struct TMultiDeleter {
-    void operator()(CURLM* Multi) const { curl_multi_cleanup(Multi); }
+    void operator()(CURLM* Multi) const { Api().curl_multi_cleanup(Multi); }
 };
 struct TListDeleter {
-    void operator()(curl_slist* List) const { curl_slist_free_all(List); }
+    void operator()(curl_slist* List) const { Api().curl_slist_free_all(List); }
 };
 
 } // namespace
@@ -194,61 +256,63 @@ std::string GetPublicAddress(const std::string& URL)
 std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop)
 {
     const std::string failed = "error";
-    if (URL.empty() || URL.find('\0') != std::string::npos)
+    if (URL.empty() || URL.find('\0') != std::string::npos || !Api().Loaded)
         return failed;
     // Declared before the handles: closing them closes sockets, which reports to it.
     TFetch fetch;
     // Our own Accept and User-Agent, in this order, take the place of libcurl's defaults.
     curl_slist* list = nullptr;
     for (const std::string& line : {std::string(AcceptHeader), std::string("User-Agent: ") + UserAgent}) {
-        curl_slist* longer = curl_slist_append(list, line.c_str());
+        curl_slist* longer = Api().curl_slist_append(list, line.c_str());
         if (!longer) {
-            curl_slist_free_all(list);
+            Api().curl_slist_free_all(list);
             return failed;
         }
         list = longer;
     }
     // Declared before the handles that use it, so that it goes last.
     std::unique_ptr<curl_slist, TListDeleter> headers(list);
-    std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
+    std::unique_ptr<CURL, TEasyDeleter> easy(Api().curl_easy_init());
+    std::unique_ptr<CURLM, TMultiDeleter> multi(Api().curl_multi_init());
     if (!easy || !multi)
         return failed;
 
     const char* caFile = std::getenv("QUILLO_CA_FILE");
     CURL* e = easy.get();
     bool set =
-        curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK // cookies in memory, for this call only
-        && curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK   // never a proxy from the environment
-        && curl_easy_setopt(e, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4)) ==
+        Api().curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) ==
+            CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_COOKIEFILE, "") == CURLE_OK // cookies in memory, for this call only
+        && Api().curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK   // never a proxy from the environment
+        && Api().curl_easy_setopt(e, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4)) ==
                CURLE_OK // the IPv4 address is wanted
-        && curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &fetch) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &fetch) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &fetch) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &SocketOpened) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &fetch) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SocketClosing) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK;
+        && Api().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CallLimit.count())) ==
+               CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_WRITEDATA, &fetch) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_HEADERDATA, &fetch) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_XFERINFODATA, &fetch) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &SocketOpened) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &fetch) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SocketClosing) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK;
     if (set && caFile && *caFile)
-        set = curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile) == CURLE_OK;
-    if (!set || curl_multi_add_handle(multi.get(), e) != CURLM_OK)
+        set = Api().curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile) == CURLE_OK &&
+              Api().curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile) == CURLE_OK;
+    if (!set || Api().curl_multi_add_handle(multi.get(), e) != CURLM_OK)
         return failed;
 
     // The transfer is driven here rather than by curl_easy_perform so that silence can be
@@ -259,7 +323,7 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
     fetch.LastData = start;
     int running = 1;
     while (running) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+        if (Api().curl_multi_perform(multi.get(), &running) != CURLM_OK)
             break;
         if (!running)
             break;
@@ -269,17 +333,17 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
             silent = true;
             break;
         }
-        if (curl_multi_poll(multi.get(), nullptr, 0, PollInterval, nullptr) != CURLM_OK)
+        if (Api().curl_multi_poll(multi.get(), nullptr, 0, PollInterval, nullptr) != CURLM_OK)
             break;
     }
     bool finished = false;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
+    while (CURLMsg* message = Api().curl_multi_info_read(multi.get(), &queued))
         if (message->msg == CURLMSG_DONE && message->easy_handle == e) {
             result = message->data.result;
             finished = true;
         }
-    curl_multi_remove_handle(multi.get(), e);
+    Api().curl_multi_remove_handle(multi.get(), e);
     if (silent || !finished)
         return failed;
     if (result == CURLE_TOO_MANY_REDIRECTS)
@@ -289,8 +353,8 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
 
     long status = 0;
     char* contentType = nullptr;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType);
+    Api().curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    Api().curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType);
     return PublicAddressAnswer(status, contentType, fetch.Body);
 }
 

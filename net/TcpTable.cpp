@@ -92,20 +92,34 @@ std::vector<TcpPortRow> ListAllTcpPorts()
 
 std::vector<TcpPortRow> ListAllTcpPorts(const TTcpTable& Table)
 {
-    std::vector<TcpPortRow> rows;
-    rows.reserve(Table.Rows.size() + Table.Rows6.size());
-    std::string name;
-    for (const auto& r : Table.Rows) {
-        ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, name);
-        rows.push_back({name, TcpRowAddressText(r.dwLocalAddr), PortText(r.dwLocalPort),
-                        TcpRowAddressText(r.dwRemoteAddr), PortText(r.dwRemotePort)});
-    }
-    for (const auto& r : Table.Rows6) {
-        ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, name);
-        rows.push_back({name, TcpRow6AddressText(r.ucLocalAddr), PortText(r.dwLocalPort),
-                        TcpRow6AddressText(r.ucRemoteAddr), PortText(r.dwRemotePort)});
-    }
+    std::vector<TcpPortRow> rows(TcpPortRowCount(Table));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        TcpPortRowAt(Table, i, rows[i]);
     return rows;
+}
+
+std::size_t TcpPortRowCount(const TTcpTable& Table)
+{
+    return Table.Rows.size() + Table.Rows6.size();
+}
+
+void TcpPortRowAt(const TTcpTable& Table, std::size_t Index, TcpPortRow& Row)
+{
+    if (Index < Table.Rows.size()) {
+        const auto& r = Table.Rows[Index];
+        ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, Row.Name);
+        Row.LAdd = TcpRowAddressText(r.dwLocalAddr);
+        Row.LPort = PortText(r.dwLocalPort);
+        Row.RAdd = TcpRowAddressText(r.dwRemoteAddr);
+        Row.RPort = PortText(r.dwRemotePort);
+        return;
+    }
+    const auto& r = Table.Rows6[Index - Table.Rows.size()];
+    ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, Row.Name);
+    Row.LAdd = TcpRow6AddressText(r.ucLocalAddr);
+    Row.LPort = PortText(r.dwLocalPort);
+    Row.RAdd = TcpRow6AddressText(r.ucRemoteAddr);
+    Row.RPort = PortText(r.dwRemotePort);
 }
 
 bool SameProgramName(const std::string& A, const std::string& B)

@@ -4,6 +4,7 @@
 // rows; IPv6 endpoints are sibling rows of their own. Every operation reads the table and
 // the process names once and keeps nothing between calls. The table comes from the
 // platform's source (net/TcpTableSource.h).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -98,6 +99,9 @@ std::string TcpRow6AddressText(const std::uint8_t (&Address)[16]); // RFC 5952 t
 
 std::vector<TcpPortRow> ListAllTcpPorts();
 std::vector<TcpPortRow> ListAllTcpPorts(const TTcpTable& Table);
+// The same rows one at a time: the IPv4 rows, then the IPv6 rows; Index below the count.
+std::size_t TcpPortRowCount(const TTcpTable& Table);
+void TcpPortRowAt(const TTcpTable& Table, std::size_t Index, TcpPortRow& Row);
 
 // Program names equal when they differ only in the case of ASCII letters.
 bool SameProgramName(const std::string& A, const std::string& B);

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
+#include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -139,14 +143,132 @@ std::size_t SplitFields(std::string_view Line, std::string_view* Fields, std::si
     return n;
 }
 
-bool IsAllDigits(const char* Text)
+// The entries of a directory, read straight from the kernel in large batches: one
+// getdents64 call for hundreds of names.
+class TDirectoryReader
 {
-    if (!*Text)
+  public:
+    explicit TDirectoryReader(int DirFd) : FDirFd(DirFd), FBuffer(std::make_unique<char[]>(BufferSize)) {}
+    // The next name other than "." and ".."; false at the end or when the kernel refuses
+    // (a process that ended while its files were listed).
+    bool Next(std::string_view& Name)
+    {
+        for (;;) {
+            if (FAt >= FSize) {
+                const long n = ::syscall(SYS_getdents64, FDirFd, FBuffer.get(), BufferSize);
+                if (n <= 0)
+                    return false;
+                FSize = static_cast<std::size_t>(n);
+                FAt = 0;
+            }
+            // d_ino (8), d_off (8), d_reclen (2), d_type (1), then the NUL-ended name.
+            unsigned short length = 0;
+            std::memcpy(&length, FBuffer.get() + FAt + 16, sizeof length);
+            const char* entry = FBuffer.get() + FAt + 19;
+            FAt += length;
+            if (length < 20 || FAt > FSize)
+                return false;
+            Name = std::string_view(entry);
+            if (Name != "." && Name != "..")
+                return true;
+        }
+    }
+
+  private:
+    static constexpr std::size_t BufferSize = 1 << 16;
+    int FDirFd;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FAt = 0;
+    std::size_t FSize = 0;
+};
+
+// The socket inode a descriptor link names ("socket:[12345]"), or 0 for anything else.
+std::uint64_t SocketInode(int FdDir, const char* Name)
+{
+    constexpr std::string_view SocketLink = "socket:[";
+    char link[64];
+    const ssize_t n = ::readlinkat(FdDir, Name, link, sizeof link);
+    if (n <= static_cast<ssize_t>(SocketLink.size()) + 1 || n >= static_cast<ssize_t>(sizeof link) ||
+        std::string_view(link, SocketLink.size()) != SocketLink || link[n - 1] != ']')
+        return 0; // not a socket, or closed meanwhile
+    std::uint64_t inode = 0;
+    if (!ParseDec(
+            std::string_view(link + SocketLink.size(), static_cast<std::size_t>(n) - SocketLink.size() - 1),
+            inode))
+        return 0;
+    return inode;
+}
+
+// The descriptors of a process beyond this many are listed first and then read by two
+// threads: a server with thousands of connections is most of a walk's time.
+constexpr std::size_t SharedWalkFrom = 1024;
+
+// Records Pid as the owner of Inode when it is one of Owners' and no lower pid holds it;
+// true when the socket had no owner yet.
+bool TakeOwner(std::unordered_map<std::uint64_t, std::uint32_t>& Owners, std::uint64_t Inode,
+               std::uint32_t Pid)
+{
+    if (Inode == 0)
         return false;
-    for (; *Text; ++Text)
-        if (*Text < '0' || *Text > '9')
-            return false;
-    return true;
+    auto it = Owners.find(Inode);
+    if (it == Owners.end())
+        return false;
+    if (it->second == 0) {
+        it->second = Pid;
+        return true;
+    }
+    if (Pid < it->second)
+        it->second = Pid; // a socket shared after fork: the lowest pid owns it
+    return false;
+}
+
+// One process's descriptors (FdDir: its /proc/<pid>/fd): each socket among the inodes
+// in Owners gets Pid unless a lower pid holds it already. Returns how many sockets found
+// their first owner; the walk ends once Unresolved of them have.
+std::size_t ReadProcessSockets(int FdDir, std::uint32_t Pid,
+                               std::unordered_map<std::uint64_t, std::uint32_t>& Owners,
+                               std::size_t Unresolved)
+{
+    TDirectoryReader reader(FdDir);
+    std::string_view name;
+    std::size_t found = 0;
+    std::size_t seen = 0;
+    std::vector<std::uint32_t> pending; // the descriptors past the first SharedWalkFrom
+    while (found < Unresolved && reader.Next(name)) {
+        // Only descriptor numbers; the name is NUL-ended in the reader's buffer.
+        if (name.empty() || name[0] < '0' || name[0] > '9')
+            continue;
+        std::uint64_t fd = 0;
+        if (++seen > SharedWalkFrom && ParseDec(name, fd) && fd <= UINT32_MAX)
+            pending.push_back(static_cast<std::uint32_t>(fd));
+        else if (TakeOwner(Owners, SocketInode(FdDir, name.data()), Pid))
+            ++found;
+    }
+    if (pending.empty())
+        return found;
+    // Two threads read the links; the owners are recorded afterwards, on this thread.
+    std::vector<std::uint64_t> inodes(pending.size(), 0);
+    auto readLinks = [&](std::size_t From, std::size_t To) {
+        char fdName[16];
+        for (std::size_t i = From; i < To; ++i) {
+            *std::to_chars(fdName, fdName + sizeof fdName - 1, pending[i]).ptr = '\0';
+            inodes[i] = SocketInode(FdDir, fdName);
+        }
+    };
+    const std::size_t half = pending.size() / 2;
+    std::thread helper;
+    try {
+        helper = std::thread(readLinks, half, pending.size());
+    } catch (const std::system_error&) {
+        readLinks(half, pending.size()); // no thread to be had: this one reads them all
+    }
+    readLinks(0, half);
+    if (helper.joinable())
+        helper.join();
+    for (const std::uint64_t inode : inodes)
+        if (TakeOwner(Owners, inode, Pid))
+            ++found;
+    return found;
 }
 
 } // namespace
@@ -222,54 +344,26 @@ bool ReadProcNetTcp(const std::string& Path, int Family, std::vector<TInetDiagEn
 
 bool ReadSocketOwners(const std::string& ProcRoot, std::unordered_map<std::uint64_t, std::uint32_t>& Owners)
 {
-    TFd procFd(::open(ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (procFd.Get() < 0)
+    TFd proc(::open(ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (proc.Get() < 0)
         return false;
-    DIR* proc = ::fdopendir(procFd.Get());
-    if (!proc)
-        return false;
-    procFd.Release();
-    std::size_t unresolved = Owners.size();
-    char path[300];
-    char link[64];
-    while (dirent* pe = ::readdir(proc)) {
-        if (unresolved == 0)
-            break;
-        if (!IsAllDigits(pe->d_name))
+    std::size_t unresolved = 0;
+    for (const auto& owner : Owners)
+        unresolved += owner.second == 0 ? 1 : 0;
+    // The file system lists processes by rising pid, so the first holder of a socket found
+    // is its lowest pid and the walk can end as soon as every socket has one.
+    TDirectoryReader processes(proc.Get());
+    std::string_view name;
+    while (unresolved != 0 && processes.Next(name)) {
+        std::uint64_t pid = 0;
+        if (!ParseDec(name, pid) || pid > UINT32_MAX)
             continue;
-        std::snprintf(path, sizeof path, "%s/fd", pe->d_name);
-        int fdDirFd = ::openat(::dirfd(proc), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdDirFd < 0)
+        const std::string path = std::string(name) + "/fd";
+        TFd fdDir(::openat(proc.Get(), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fdDir.Get() < 0)
             continue; // another user's process, or it has ended
-        DIR* fds = ::fdopendir(fdDirFd);
-        if (!fds) {
-            ::close(fdDirFd);
-            continue;
-        }
-        const auto pid = static_cast<std::uint32_t>(std::strtoul(pe->d_name, nullptr, 10));
-        while (dirent* fe = ::readdir(fds)) {
-            if (fe->d_name[0] == '.')
-                continue;
-            ssize_t n = ::readlinkat(::dirfd(fds), fe->d_name, link, sizeof link - 1);
-            if (n < 9 || std::memcmp(link, "socket:[", 8) != 0)
-                continue;
-            link[n] = 0;
-            std::uint64_t inode = 0;
-            if (!ParseDec(std::string_view(link + 8, static_cast<std::size_t>(n) - 9), inode))
-                continue;
-            auto it = Owners.find(inode);
-            if (it == Owners.end())
-                continue;
-            if (it->second == 0) {
-                it->second = pid;
-                --unresolved;
-            } else if (pid < it->second) {
-                it->second = pid; // a socket shared after fork: the lowest pid owns it
-            }
-        }
-        ::closedir(fds);
+        unresolved -= ReadProcessSockets(fdDir.Get(), static_cast<std::uint32_t>(pid), Owners, unresolved);
     }
-    ::closedir(proc);
     return true;
 }
 
@@ -320,4 +414,33 @@ bool ReadBindV6OnlyDefault(const std::string& ProcRoot)
 {
     std::string text;
     return ReadWholeFile(ProcRoot + "/sys/net/ipv6/bindv6only", text) && !text.empty() && text[0] == '1';
+}
+
+std::size_t ExpectedTcpEntries(const std::string& ProcRoot)
+{
+    TFd fd(::open((ProcRoot + "/net/sockstat").c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return 0;
+    char text[1024];
+    const ssize_t n = ::read(fd.Get(), text, sizeof text);
+    if (n <= 0)
+        return 0;
+    // "TCP: inuse 3 orphan 0 tw 1 alloc 5 mem 1": every TCP socket of both families, and
+    // the endpoints in TIME_WAIT, which hold no socket.
+    const std::string_view all(text, static_cast<std::size_t>(n));
+    const auto line = all.find("TCP: ");
+    if (line == std::string_view::npos)
+        return 0;
+    const std::string_view tcp = all.substr(line, all.find('\n', line) - line);
+    auto count = [&](std::string_view Name) -> std::uint64_t {
+        const auto at = tcp.find(Name);
+        if (at == std::string_view::npos)
+            return 0;
+        const auto from = at + Name.size();
+        std::uint64_t value = 0;
+        return ParseDec(tcp.substr(from, tcp.find(' ', from) - from), value) ? value : 0;
+    };
+    constexpr std::uint64_t Room = 64; // sockets made while the table is read
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(count(" alloc ") + count(" tw ") + Room, 1u << 22));
 }

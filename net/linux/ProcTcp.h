@@ -5,6 +5,7 @@
 #include "net/TcpTable.h"
 #include "net/linux/SockDiag.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,10 @@ std::string ReadProgramName(const std::string& ProcRoot, std::uint32_t Pid);
 // its first argument; an empty text for one that cannot be read.
 void ReadOtherProgramNames(const std::string& ProcRoot, std::uint32_t Pid, std::string& Comm,
                            std::string& ArgName);
+
+// About how many entries the TCP table holds now (the kernel's socket counts), to make
+// room for them at once; 0 when the counts cannot be read.
+std::size_t ExpectedTcpEntries(const std::string& ProcRoot);
 
 // The system's default for IPV6_V6ONLY on new sockets (net.ipv6.bindv6only).
 bool ReadBindV6OnlyDefault(const std::string& ProcRoot);

@@ -53,6 +53,7 @@ bool ReadEntries(TTcpTableSource Source, const std::string& ProcRoot, std::vecto
 {
     if (Source != TTcpTableSource::ProcFiles) {
         Entries.clear();
+        Entries.reserve(ExpectedTcpEntries(ProcRoot));
         if (DumpInetSockets(AF_INET, IPPROTO_TCP, Entries) && DumpInetSockets(AF_INET6, IPPROTO_TCP, Entries))
             return true;
         if (Source == TTcpTableSource::Netlink)

@@ -1,4 +1,5 @@
 #include "net/TcpTable.h"
+#include "net/linux/ProcTcp.h"
 #include "net/linux/TcpTableSource.h"
 #include "net_tcp/LoopbackSockets.h"
 
@@ -81,6 +82,44 @@ TEST_F(TFakeProc, RowsSortedOwnersAndNamesResolved)
     EXPECT_EQ(table.Rows[3].dwState, TcpStateTimeWait);
     EXPECT_EQ(table.Rows[2].dwOwningPid, 4242u);
     EXPECT_EQ(FindProgramPorts(table, "skype.EXE"), "Loc 8080 - Rem 0\r\nLoc 8080 - Rem 50000\r\n");
+}
+
+// The walk over every process's descriptors: a process with thousands of sockets (read by
+// two threads), descriptors that are no socket or name one badly, a socket shared with a
+// lower pid (it owns it), a process that ended before its descriptors could be listed,
+// entries that are no process, and a socket nobody holds.
+TEST_F(TFakeProc, DescriptorWalkFindsEveryOwner)
+{
+    const std::filesystem::path big = Root / "100" / "fd";
+    std::filesystem::create_directories(big);
+    const char* notSockets[] = {"pipe:[1500]",          "/dev/null",  "socket:[12x]", "socket:[]",
+                                "anon_inode:[eventfd]", "socket:1501"};
+    int fd = 0;
+    for (std::uint64_t inode = 1000; inode < 3500; ++inode) {
+        if (inode % 7 == 0)
+            std::filesystem::create_symlink(notSockets[inode % 6], big / std::to_string(fd++));
+        std::filesystem::create_symlink("socket:[" + std::to_string(inode) + "]", big / std::to_string(fd++));
+    }
+    AddProcess(50, "lower", {1000});
+    AddProcess(200, "other", {4000, 1001});
+    std::filesystem::create_directories(Root / "300"); // ended: no fd folder
+    std::filesystem::create_directories(Root / "self" / "fd");
+    std::filesystem::create_symlink("socket:[1002]", Root / "self" / "fd" / "3");
+
+    std::unordered_map<std::uint64_t, std::uint32_t> owners{{4000, 0}, {9999, 0}, {5000, 0}, {5001, 0}};
+    for (std::uint64_t inode = 1000; inode < 3500; ++inode)
+        owners.emplace(inode, 0);
+    ASSERT_TRUE(ReadSocketOwners(Root.string(), owners));
+    EXPECT_EQ(owners[1000], 50u);
+    EXPECT_EQ(owners[4000], 200u);
+    EXPECT_EQ(owners[9999], 0u);
+    EXPECT_EQ(owners[5000], 0u); // a pipe of that number
+    EXPECT_EQ(owners[5001], 0u); // no socket link
+    for (std::uint64_t inode = 1001; inode < 3500; ++inode)
+        ASSERT_EQ(owners[inode], 100u) << inode;
+
+    std::unordered_map<std::uint64_t, std::uint32_t> none{{1000, 0}};
+    EXPECT_FALSE(ReadSocketOwners((Root / "missing").string(), none));
 }
 
 TEST_F(TFakeProc, UnreadableOrEmptyTable)

@@ -40,9 +40,16 @@ TEST(CheckPort, PortIsOpenCases)
         {"address not on this machine", free, "192.0.2.1", false},
         {"name that does not resolve", free, tooLongLabel, false},
         {"empty address", free, "", false},
+        {"free port on loopback after refused probes", free, "127.0.0.1", true},
     };
-    for (const auto& c : cases)
+    // A scan's probe answers every case in turn: the address it keeps and the socket a
+    // refused bind leaves for the next port must never change a verdict.
+    TPortProbe probe;
+    for (const auto& c : cases) {
         EXPECT_EQ(PortIsOpen(c.Port, c.Address), c.Open) << c.What;
+        EXPECT_EQ(probe.IsOpen(c.Port, c.Address), c.Open) << c.What << ", one probe for all";
+        EXPECT_EQ(probe.ListenError(c.Port, c.Address), ListenError(c.Port, c.Address)) << c.What;
+    }
 }
 
 // Both steps count: port 0 on the wildcard makes no socket, so neither bind nor listen

@@ -1,6 +1,7 @@
 #include "net/TcpTable.h"
 #include "LoopbackSockets.h"
 #include "common/OwnNetwork.h"
+#include "net/CommandFlows.h"
 #include "support/PipedChild.h"
 
 #include <algorithm>
@@ -276,4 +277,64 @@ TEST(TcpTable, IPv6AddressTextIsRfc5952)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TcpRow6AddressText(c.Bytes), c.Text);
+}
+
+// The All Ports lines made row by row from the table (quillo-cli ports) are the lines of
+// the sorted list the window builds: by name in byte order under the C collation, rows of
+// one name in table order, IPv6 rows among them, unknown owners under the placeholder;
+// and every row "Unknow" when the process list cannot be read.
+TEST(TcpTable, AllPortsLinesRowByRowAreTheSortedList)
+{
+    struct TLines : TLogSink {
+        std::vector<std::string> Lines;
+        std::vector<double> TabStops;
+        void AppendLogLine(const std::string& Text) override { Lines.push_back(Text); }
+        void AppendHighlightedLogLine(const std::string& Text) override { Lines.push_back("!" + Text); }
+        void SetLogTabStops(const std::vector<double>& TabStopsPt) override { TabStops = TabStopsPt; }
+    };
+    ::setenv("LC_ALL", "C", 1);
+    TTcpTable table;
+    table.Snapshot.Readable = true;
+    table.Snapshot.Names = {{10, "beta"}, {20, "alpha"}, {30, "Alpha"}, {40, "beta"}};
+    auto row = [](std::uint32_t Pid, std::uint16_t Local, std::uint16_t Remote) {
+        return MIB_TCPROW_OWNER_PID{TcpStateEstab,          htonl(INADDR_LOOPBACK), htons(Local),
+                                    htonl(INADDR_LOOPBACK), htons(Remote),          Pid};
+    };
+    table.Rows = {row(10, 1, 2),  row(0, 3, 0),   row(20, 5, 6),  row(40, 7, 8),
+                  row(30, 9, 10), row(99, 11, 0), row(10, 13, 14)};
+    TTcp6Row v6{};
+    v6.dwState = TcpStateListen;
+    v6.ucLocalAddr[15] = 1;
+    v6.dwLocalPort = htons(15);
+    v6.dwOwningPid = 20;
+    table.Rows6.push_back(v6);
+    v6.dwLocalPort = htons(16);
+    v6.dwOwningPid = 0;
+    table.Rows6.push_back(v6);
+
+    TLines byRow;
+    WriteAllPorts(byRow, table);
+    EXPECT_EQ(byRow.Lines, (std::vector<std::string>{
+                               "(unknown)\t127.0.0.1\t3\t127.0.0.1\t0",
+                               "(unknown)\t127.0.0.1\t11\t127.0.0.1\t0",
+                               "(unknown)\t::1\t16\t::\t0",
+                               "Alpha\t127.0.0.1\t9\t127.0.0.1\t10",
+                               "alpha\t127.0.0.1\t5\t127.0.0.1\t6",
+                               "alpha\t::1\t15\t::\t0",
+                               "beta\t127.0.0.1\t1\t127.0.0.1\t2",
+                               "beta\t127.0.0.1\t7\t127.0.0.1\t8",
+                               "beta\t127.0.0.1\t13\t127.0.0.1\t14",
+                           }));
+    for (bool readable : {true, false}) {
+        table.Snapshot.Readable = readable;
+        TLines fromRow, fromList;
+        WriteAllPorts(fromRow, table);
+        std::vector<TcpPortRow> rows = ListAllTcpPorts(table);
+        SortTcpPortRowsByName(rows);
+        WriteAllPorts(fromList, rows);
+        EXPECT_EQ(fromRow.Lines, fromList.Lines) << "readable " << readable;
+        EXPECT_EQ(fromRow.TabStops, fromList.TabStops);
+        EXPECT_FALSE(fromRow.TabStops.empty());
+    }
+    EXPECT_EQ(byRow.Lines.size(), TcpPortRowCount(table));
 }
