@@ -81,7 +81,9 @@ bool THandOverQueue::Invoke(std::function<void()> Op)
     FItems.push_back(item);
     Wake();
     FChanged.notify_all();
-    FChanged.wait(lock, [&] { return item->Done || FShut; });
+    // Shutting drops the items not yet taken; one the window thread has begun is waited
+    // for, since it may refer to this worker's frame until it returns.
+    FChanged.wait(lock, [&] { return item->Done || (FShut && !item->Taken); });
     return item->Done;
 }
 
@@ -95,15 +97,24 @@ void THandOverQueue::Drain()
                 return;
             item = FItems.front();
             FItems.pop_front();
+            item->Taken = true;
         }
-        // The worker waits, so whatever Op refers to stays alive while it runs.
+        // The worker waits until Op has returned, even if the queue is shut meanwhile (by Op
+        // itself, say), so whatever Op refers to stays alive while it runs.
+        struct TDone {
+            THandOverQueue& Queue;
+            TItem& Item;
+            ~TDone()
+            {
+                {
+                    std::lock_guard lock(Queue.FMutex);
+                    Item.Done = true;
+                    Item.Op = nullptr;
+                }
+                Queue.FChanged.notify_all();
+            }
+        } done{*this, *item};
         item->Op();
-        {
-            std::lock_guard lock(FMutex);
-            item->Done = true;
-            item->Op = nullptr;
-        }
-        FChanged.notify_all();
     }
 }
 

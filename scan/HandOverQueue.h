@@ -53,6 +53,7 @@ class THandOverQueue : public QObject
 
     struct TItem {
         std::function<void()> Op;
+        bool Taken = false; // the window thread has started carrying it out
         bool Done = false;
     };
     mutable std::mutex FMutex;

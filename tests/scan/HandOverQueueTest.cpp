@@ -59,6 +59,35 @@ TEST(HandOverQueue, ShutReleasesAWaitingWorkerAndDropsLaterOperations)
     EXPECT_EQ(refused, 101);
 }
 
+// The window closes from inside a hand-over it is carrying out (the Stop path of a scan):
+// the worker stays blocked until that operation has returned, since the operation may use
+// the worker's own frame, and only later hand-overs are dropped.
+TEST(HandOverQueue, ShutDuringAnOperationWaitsForItsEnd)
+{
+    THandOverQueue queue;
+    std::atomic<bool> opEnded{false};
+    std::atomic<bool> endedBeforeReturn{false};
+    std::atomic<bool> firstResult{false};
+    std::atomic<bool> laterResult{true};
+    QThread* worker = QThread::create([&] {
+        int onWorkerFrame = 0;
+        firstResult = queue.Invoke([&] {
+            queue.Shut();
+            QThread::msleep(30);
+            onWorkerFrame = 1;
+            opEnded = true;
+        });
+        endedBeforeReturn = opEnded.load() && onWorkerFrame == 1;
+        laterResult = queue.Invoke([] {});
+    });
+    worker->start();
+    queue.WaitForThread(worker);
+    delete worker;
+    EXPECT_TRUE(endedBeforeReturn);
+    EXPECT_TRUE(firstResult);
+    EXPECT_FALSE(laterResult);
+}
+
 // On the window thread itself an operation runs at once.
 TEST(HandOverQueue, InvokeOnWindowThreadRunsDirectly)
 {
