@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace
 {
@@ -316,7 +317,14 @@ bool ReadProcNetTcp(const std::string& Path, int Family, std::vector<TInetDiagEn
     auto eol = all.find('\n');
     if (eol == std::string_view::npos || all.substr(0, eol).find("local_address") == std::string_view::npos)
         return false;
-    Entries.reserve(before + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    Entries.reserve(before + lines);
+    // The kernel writes the file in pieces and resumes each piece where its hash chain walk
+    // stopped; a socket that comes or goes meanwhile can shift the chain, so a socket may be
+    // written twice. A socket's inode names it alone (only sockets without one, such as
+    // TIME_WAIT rows, share 0), so a second row with a seen inode is dropped.
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(lines);
     std::size_t pos = eol + 1;
     while (pos < all.size()) {
         eol = all.find('\n', pos);
@@ -335,6 +343,8 @@ bool ReadProcNetTcp(const std::string& Path, int Family, std::vector<TInetDiagEn
             Entries.resize(before);
             return false; // not the table we know: no rows rather than wrong ones
         }
+        if (e.Inode != 0 && !seen.insert(e.Inode).second)
+            continue;
         e.State = static_cast<std::uint8_t>(state);
         e.Uid = static_cast<std::uint32_t>(uid);
         Entries.push_back(e);

@@ -122,6 +122,28 @@ TEST_F(TFakeProc, DescriptorWalkFindsEveryOwner)
     EXPECT_FALSE(ReadSocketOwners((Root / "missing").string(), none));
 }
 
+// A table file read while sockets come and go can name a socket twice (the kernel resumes
+// its walk in a shifted hash chain): one row per inode, while rows without an inode (a
+// closed connection the kernel still keeps) all stay.
+TEST_F(TFakeProc, SocketWrittenTwiceIsOneRow)
+{
+    const std::string listener =
+        "0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 555 1 0 "
+        "100 0 0 10 0\n";
+    const std::string timeWait =
+        "0100007F:D431 0100007F:1F90 06 00000000:00000000 03:00001234 00000000     0 "
+        "       0 0 3 0\n";
+    const std::string timeWait2 =
+        "0100007F:D432 0100007F:1F90 06 00000000:00000000 03:00001234 00000000     0 "
+        "       0 0 3 0\n";
+    WriteTable("   0: " + listener + "   1: " + timeWait + "   2: " + timeWait2 + "   3: " + listener);
+    AddProcess(4242, "server", {555});
+    TTcpTable table;
+    ASSERT_TRUE(ReadTcpTable(table, Root.string()));
+    EXPECT_EQ(table.Rows.size(), 3u);
+    EXPECT_EQ(FindProgramPorts(table, "server"), "Loc 8080 - Rem 0\r\n");
+}
+
 TEST_F(TFakeProc, UnreadableOrEmptyTable)
 {
     TTcpTable table;
