@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # time is named here: the Qt platform and SVG plugins (the window and tray icon),
 # iproute2, whose `ip` makes the system network report, and libcap2-bin, whose
 # `setcap` gives the ICMP helper its capability when the package is configured.
-set(quillo_runtime_depends "qt6-qpa-plugins, libqt6svg6, iproute2, libcap2-bin")
+# libcurl is loaded at run time on the first fetch, so the library scan cannot see it.
+set(quillo_runtime_depends "libcurl4, qt6-qpa-plugins, libqt6svg6, iproute2, libcap2-bin")
 find_program(QUILLO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUILLO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -33,7 +34,7 @@ if(QUILLO_DPKG_SHLIBDEPS)
 else()
   # Without dpkg-dev the linked libraries are listed by hand.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6printsupport6, libcurl4, ${quillo_runtime_depends}")
+    "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libqt6printsupport6, ${quillo_runtime_depends}")
 endif()
 # The help manual opens in the desktop's browser; the public address is fetched over TLS.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")

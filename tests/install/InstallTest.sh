@@ -152,7 +152,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 check "Package: quillo" "Package: $(field Package)" test "$(field Package)" = quillo
 check "Version: $version" "Version: $(field Version)" test "$(field Version)" = "$version"
 depends=$(field Depends)
-for dep in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins libqt6svg6 iproute2 libcap2-bin; do
+for dep in libqt6widgets6 libqt6core6 libc6 libcurl4 qt6-qpa-plugins libqt6svg6 iproute2 libcap2-bin; do
   check "Depends on $dep" "Depends lacks $dep: $depends" grep -qE "(^|, )$dep( |,|$)" <<<"$depends"
 done
 
