@@ -82,9 +82,10 @@ bool THandOverQueue::Invoke(std::function<void()> Op)
     Wake();
     FChanged.notify_all();
     // Shutting drops the items not yet taken; one the window thread has begun is waited
-    // for, since it may refer to this worker's frame until it returns.
+    // for, since it may refer to this worker's frame until it returns. Either way a shut
+    // queue answers false: the window is closing and the worker is to stop.
     FChanged.wait(lock, [&] { return item->Done || (FShut && !item->Taken); });
-    return item->Done;
+    return item->Done && !FShut;
 }
 
 void THandOverQueue::Drain()

@@ -23,8 +23,10 @@ class THandOverQueue : public QObject
     ~THandOverQueue() override;
 
     // Worker side: runs Op on the window thread, in the order handed over, and waits for it.
-    // Returns false, without running Op, once the queue is shut. Called on the window
-    // thread itself, Op runs at once.
+    // Returns false, without running Op, once the queue is shut; shut while Op runs, it
+    // waits for Op to return and answers false. Window-thread code must therefore never wait
+    // for a worker from inside one of that worker's operations. Called on the window thread
+    // itself, Op runs at once.
     bool Invoke(std::function<void()> Op);
     // Any thread: runs Job later on the window thread, from its event loop, without
     // waiting for it. Returns false, dropping Job, once the queue is shut.

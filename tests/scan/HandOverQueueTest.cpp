@@ -61,13 +61,13 @@ TEST(HandOverQueue, ShutReleasesAWaitingWorkerAndDropsLaterOperations)
 
 // The window closes from inside a hand-over it is carrying out (the Stop path of a scan):
 // the worker stays blocked until that operation has returned, since the operation may use
-// the worker's own frame, and only later hand-overs are dropped.
+// the worker's own frame; then it is told to stop, and later hand-overs are dropped.
 TEST(HandOverQueue, ShutDuringAnOperationWaitsForItsEnd)
 {
     THandOverQueue queue;
     std::atomic<bool> opEnded{false};
     std::atomic<bool> endedBeforeReturn{false};
-    std::atomic<bool> firstResult{false};
+    std::atomic<bool> firstResult{true};
     std::atomic<bool> laterResult{true};
     QThread* worker = QThread::create([&] {
         int onWorkerFrame = 0;
@@ -84,7 +84,7 @@ TEST(HandOverQueue, ShutDuringAnOperationWaitsForItsEnd)
     queue.WaitForThread(worker);
     delete worker;
     EXPECT_TRUE(endedBeforeReturn);
-    EXPECT_TRUE(firstResult);
+    EXPECT_FALSE(firstResult);
     EXPECT_FALSE(laterResult);
 }
 

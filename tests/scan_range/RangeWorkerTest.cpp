@@ -144,22 +144,19 @@ TEST(RangeWorker, QueueShutMidSweepEndsTheWorker)
     EXPECT_FALSE(run.Worker->EndedNormally());
 }
 
-// The window starts to close while the worker waits for its "Ok" line to be written: the
-// wait ends at once and so does the worker, without taking the next address from the sweep.
+// The window starts to close while it writes the worker's "Ok" line: once the line is
+// written the worker ends, without taking the next address from the sweep.
 TEST(RangeWorker, QueueShutWhileAnOkLineWaitsEndsWithoutAnotherStep)
 {
     QUILLO_ICMP_TEST();
     TRangeRun run;
-    bool ended = false;
     run.Host.OnRed = [&](const QString& Text) {
-        if (Text != "Test Ip  127.0.0.12  Ok")
-            return;
         // The worker is still waiting for this very line when the queue shuts.
-        run.Queue.Shut();
-        ended = run.Worker->wait(QDeadlineTimer(30000));
+        if (Text == "Test Ip  127.0.0.12  Ok")
+            run.Queue.Shut();
     };
     run.Run("127.0.0.", 10, 200);
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(run.Worker->isFinished());
     EXPECT_EQ(run.Worker->AddressesSwept(), 3);
     EXPECT_EQ(run.Host.Calls,
               Probed("127.0.0.", 10, true) + Probed("127.0.0.", 11, true) + Probed("127.0.0.", 12, true));
