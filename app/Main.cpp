@@ -381,6 +381,14 @@ void TForm1::AppendHighlightedLogLine(const QString& Text)
 {
     ui->Memo1->AppendHighlightedLogLine(Text);
 }
+void TForm1::AppendLogLines(const QList<TLogLine>& Lines)
+{
+    QList<TLogPane::TLine> lines;
+    lines.reserve(Lines.size());
+    for (const TLogLine& line : Lines)
+        lines.append(TLogPane::TLine{line.Text, line.Highlighted});
+    ui->Memo1->AppendLines(lines);
+}
 void TForm1::SetLogTabStops(double FirstPt, double SecondPt)
 {
     ui->Memo1->SetLogTabStops(FirstPt, SecondPt);

@@ -193,8 +193,18 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
 // ---- Port scan ------------------------------------------------------------------------
 
 TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
-                     const std::function<bool()>& Terminated)
+                     const std::function<bool()>& Terminated, const TOnWindow& ReadOnWindow,
+                     const TLineToWindow& LineToWindow)
 {
+    const TOnWindow& readOnWindow = ReadOnWindow ? ReadOnWindow : OnWindow;
+    const TLineToWindow lineToWindow = LineToWindow ? LineToWindow : [&](std::string Text, bool Highlighted) {
+        return OnWindow([&] {
+            if (Highlighted)
+                Panel.AppendHighlightedLogLine(Text);
+            else
+                Panel.AppendLogLine(Text);
+        });
+    };
     std::string firstText, lastText;
     if (!OnWindow([&] {
             firstText = Panel.FirstPortText();
@@ -236,28 +246,29 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
             if (port >= first && port <= last) {
                 bool remote = false;
                 std::string address;
+                TPortChoice choice = TPortChoice::None;
                 // The choice, the Loc/Rem box and the address are read again for every row,
                 // so a change during the scan applies from the next row on.
-                if (!OnWindow([&] {
+                if (!readOnWindow([&] {
                         remote = Panel.RemotePortsChecked();
                         address = Panel.PortScanAddress();
+                        choice = Panel.PortChoice();
                     }))
                     return false;
                 const int shown = remote ? TcpRowPort(RemotePort) : port;
                 // The probe always takes the local port, whichever port the line shows.
                 const int error = probe.ListenError(static_cast<std::uint16_t>(port), address);
                 const bool open = error == 0;
-                const std::string head = name + "\t  port " + std::to_string(shown) + "\t";
-                if (!OnWindow([&] {
-                        const TPortChoice choice = Panel.PortChoice();
-                        if (open && (choice == TPortChoice::All || choice == TPortChoice::Open))
-                            Panel.AppendLogLine(head + " Open");
-                        else if (!open && (choice == TPortChoice::All || choice == TPortChoice::Close)) {
-                            Panel.AppendHighlightedLogLine(head + " Not Open");
-                            Panel.PortNotOpen(static_cast<std::uint16_t>(port), address, error);
-                        }
-                    }))
-                    return false;
+                const bool written =
+                    choice == TPortChoice::All || choice == (open ? TPortChoice::Open : TPortChoice::Close);
+                if (written) {
+                    if (!lineToWindow(name + "\t  port " + std::to_string(shown) +
+                                          (open ? "\t Open" : "\t Not Open"),
+                                      !open))
+                        return false;
+                    if (!open)
+                        Panel.PortNotOpen(static_cast<std::uint16_t>(port), address, error);
+                }
             }
             return !Terminated();
         };

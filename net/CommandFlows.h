@@ -18,6 +18,10 @@ class TPing;
 // Carries Op out on the front end's thread and waits; false when the front end is going
 // (then Op has not run and the flow ends).
 using TOnWindow = std::function<bool(const std::function<void()>& Op)>;
+// Hands one log line (its text and whether it is highlighted) to the front end without
+// waiting for it to be written; lines keep their order among themselves and with what
+// OnWindow carries out. False when the front end is going (the line is dropped).
+using TLineToWindow = std::function<bool(std::string Text, bool Highlighted)>;
 // Runs Op at once: a front end on the flow's own thread.
 bool RunHere(const std::function<void()>& Op);
 
@@ -98,15 +102,20 @@ class TPortScanPanel : public TLogSink
     // A port text that is no integer: the message box's text.
     virtual void ShowPortScanError(const std::string& Text) = 0;
     // Right after a "Not Open" line: the probed local port and address and the probe's
-    // error (ListenError in net/CheckPort.h), for a panel that explains it.
+    // error (ListenError in net/CheckPort.h), for a panel that explains it. Unlike the
+    // other calls it is made on the flow's own thread, outside OnWindow.
     virtual void PortNotOpen(std::uint16_t, const std::string&, int) {}
 };
 
 // One whole port scan: walks the TCP table, probes every local port in the typed range on
 // the chosen address and writes one line per probed row that the choice lets through.
-// Every Panel call is made inside OnWindow; Terminated is asked after every row.
+// Every Panel call but PortNotOpen is made inside OnWindow; Terminated is asked after every
+// row. A front end may give the per-row reads of its controls a hand-over of their own
+// (ReadOnWindow: Op only reads) and the result lines one that does not wait (LineToWindow);
+// without them both go through OnWindow.
 TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
-                     const std::function<bool()>& Terminated);
+                     const std::function<bool()>& Terminated, const TOnWindow& ReadOnWindow = {},
+                     const TLineToWindow& LineToWindow = {});
 
 // ---- All Ports, Find ------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 THandOverQueue::THandOverQueue(QObject* parent) : QObject(parent), FOwner(std::this_thread::get_id())
 {
@@ -47,7 +48,7 @@ void THandOverQueue::OnWakeUp()
         FWoken = false;
         posted.swap(FPosted);
     }
-    Drain();
+    Carry(std::chrono::steady_clock::now() + std::chrono::milliseconds(TurnMs));
     for (auto& job : posted) {
         if (IsShut())
             return;
@@ -67,6 +68,16 @@ bool THandOverQueue::Post(std::function<void()> Job)
 
 bool THandOverQueue::Invoke(std::function<void()> Op)
 {
+    return InvokeItem(std::move(Op), false);
+}
+
+bool THandOverQueue::InvokeRead(std::function<void()> Op)
+{
+    return InvokeItem(std::move(Op), true);
+}
+
+bool THandOverQueue::InvokeItem(std::function<void()> Op, bool ReadOnly)
+{
     if (std::this_thread::get_id() == FOwner) {
         if (IsShut())
             return false;
@@ -75,10 +86,11 @@ bool THandOverQueue::Invoke(std::function<void()> Op)
     }
     auto item = std::make_shared<TItem>();
     item->Op = std::move(Op);
+    item->ReadOnly = ReadOnly;
     std::unique_lock lock(FMutex);
     if (FShut)
         return false;
-    FItems.push_back(item);
+    FItems.push_back(TEntry{item, nullptr, {}});
     Wake();
     FChanged.notify_all();
     // Shutting drops the items not yet taken; one the window thread has begun is waited
@@ -88,18 +100,71 @@ bool THandOverQueue::Invoke(std::function<void()> Op)
     return item->Done && !FShut;
 }
 
+bool THandOverQueue::HandLine(TScanHost& Host, QString Text, bool Highlighted)
+{
+    if (std::this_thread::get_id() == FOwner) {
+        if (IsShut())
+            return false;
+        Host.AppendLogLines({TLogLine{std::move(Text), Highlighted}});
+        return true;
+    }
+    std::lock_guard lock(FMutex);
+    if (FShut)
+        return false;
+    FItems.push_back(TEntry{nullptr, &Host, TLogLine{std::move(Text), Highlighted}});
+    Wake();
+    FChanged.notify_all();
+    return true;
+}
+
 void THandOverQueue::Drain()
 {
+    Carry({});
+}
+
+void THandOverQueue::Carry(std::chrono::steady_clock::time_point TurnEnd)
+{
+    const bool turn = TurnEnd != std::chrono::steady_clock::time_point{};
+    QList<TLogLine> lines;
+    TScanHost* linesHost = nullptr;
+    auto writeLines = [&] {
+        if (lines.isEmpty())
+            return;
+        QList<TLogLine> batch;
+        batch.swap(lines);
+        TScanHost* host = std::exchange(linesHost, nullptr);
+        // Lines still held when the queue is shut are dropped like those not yet taken.
+        if (!IsShut())
+            host->AppendLogLines(batch);
+    };
     for (;;) {
-        std::shared_ptr<TItem> item;
+        TEntry entry;
         {
-            std::lock_guard lock(FMutex);
+            std::unique_lock lock(FMutex);
+            if (turn && std::chrono::steady_clock::now() >= TurnEnd) {
+                // The turn is over: what is left waits for the next one.
+                if (!FShut && !FItems.empty())
+                    Wake();
+                break;
+            }
+            if (turn && FItems.empty() && !lines.isEmpty() && !FShut)
+                FChanged.wait_until(lock, TurnEnd, [&] { return !FItems.empty() || FShut; });
             if (FShut || FItems.empty())
-                return;
-            item = FItems.front();
+                break;
+            entry = std::move(FItems.front());
             FItems.pop_front();
-            item->Taken = true;
+            if (entry.Op)
+                entry.Op->Taken = true;
         }
+        if (!entry.Op) {
+            if (linesHost && linesHost != entry.Host)
+                writeLines();
+            linesHost = entry.Host;
+            lines.append(std::move(entry.Line));
+            continue;
+        }
+        if (!entry.Op->ReadOnly)
+            writeLines();
         // The worker waits until Op has returned, even if the queue is shut meanwhile (by Op
         // itself, say), so whatever Op refers to stays alive while it runs.
         struct TDone {
@@ -114,9 +179,10 @@ void THandOverQueue::Drain()
                 }
                 Queue.FChanged.notify_all();
             }
-        } done{*this, *item};
-        item->Op();
+        } done{*this, *entry.Op};
+        entry.Op->Op();
     }
+    writeLines();
 }
 
 void THandOverQueue::WaitUntil(const std::function<bool()>& Finished)
@@ -136,6 +202,7 @@ void THandOverQueue::WaitForThread(QThread* Thread)
         return;
     WaitUntil([Thread] { return Thread->isFinished() || !Thread->isRunning(); });
     Thread->wait();
+    Drain(); // the lines it handed over last
 }
 
 void THandOverQueue::WaitForThread(QThread* Thread, const std::atomic<bool>& RunEnded)
@@ -146,6 +213,7 @@ void THandOverQueue::WaitForThread(QThread* Thread, const std::atomic<bool>& Run
     Thread->wait();
     // A worker that was started has stored its mark by now; this load pairs with it.
     (void)RunEnded.load(std::memory_order_acquire);
+    Drain(); // the lines it handed over last
 }
 
 void THandOverQueue::Shut()

@@ -1,10 +1,13 @@
 #pragma once
 // The window-thread hand-over queue: a worker hands each control read, log line and
-// control change to the window thread and waits until it has been carried out. A worker
-// wakes the window thread through an eventfd the window's event loop watches, so no
-// worker ever touches Qt's event queue.
+// control change to the window thread and waits until it has been carried out, or hands
+// over a log line without waiting. A worker wakes the window thread through an eventfd
+// the window's event loop watches, so no worker ever touches Qt's event queue.
+#include "scan/ScanHost.h"
+
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,12 +31,27 @@ class THandOverQueue : public QObject
     // for a worker from inside one of that worker's operations. Called on the window thread
     // itself, Op runs at once.
     bool Invoke(std::function<void()> Op);
+    // Worker side: the same for an Op that only reads controls and changes nothing. Log
+    // lines handed over before it may still be waiting to be written while it runs; they
+    // are written, in order, before any other operation and before the window thread
+    // goes back to its event loop, so nothing can see the difference.
+    bool InvokeRead(std::function<void()> Op);
+    // Worker side: hands one log line for Host over without waiting. Lines keep their
+    // order among themselves and with every Invoke; consecutive lines for one host are
+    // written in one AppendLogLines call, so the log takes them in one edit. Returns false,
+    // dropping the line, once the queue is shut. Host must stay alive until the line is
+    // written or the queue is shut (WaitForThread writes a worker's last lines).
+    bool HandLine(TScanHost& Host, QString Text, bool Highlighted);
     // Any thread: runs Job later on the window thread, from its event loop, without
     // waiting for it. Returns false, dropping Job, once the queue is shut.
     bool Post(std::function<void()> Job);
 
     // Window side: carries out everything handed over so far.
     void Drain();
+    // How long one turn of the window's event loop gathers the lines a busy worker hands
+    // over (it waits for the next hand-over only while lines are gathered), so a scan writes
+    // its lines in large edits and the loop still runs timers and paints between turns.
+    static constexpr int TurnMs = 8;
     // Window side: carries out hand-overs until Finished() is true.
     void WaitUntil(const std::function<bool()>& Finished);
     // Window side: waits for the thread to end, carrying out its hand-overs meanwhile.
@@ -52,15 +70,26 @@ class THandOverQueue : public QObject
   private:
     void Wake();     // the caller holds FMutex
     void OnWakeUp(); // window thread: the eventfd is readable
+    bool InvokeItem(std::function<void()> Op, bool ReadOnly);
+    // Carries out the items; with a turn's end, it waits up to then for further items
+    // while it holds lines not yet written.
+    void Carry(std::chrono::steady_clock::time_point TurnEnd);
 
     struct TItem {
         std::function<void()> Op;
+        bool ReadOnly = false;
         bool Taken = false; // the window thread has started carrying it out
         bool Done = false;
     };
+    // An operation a worker waits for, or (Op empty) a line it does not wait for.
+    struct TEntry {
+        std::shared_ptr<TItem> Op;
+        TScanHost* Host = nullptr;
+        TLogLine Line;
+    };
     mutable std::mutex FMutex;
     std::condition_variable FChanged; // an item was queued, carried out, or the queue shut
-    std::deque<std::shared_ptr<TItem>> FItems;
+    std::deque<TEntry> FItems;
     std::deque<std::function<void()>> FPosted; // run from the event loop only
     bool FShut = false;
     bool FWoken = false; // the eventfd holds a wake-up not yet read

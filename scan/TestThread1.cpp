@@ -61,9 +61,16 @@ void TTestThread1::run()
     TPortScanHostPanel panel(FHost);
     // Nothing may escape a worker thread: a failure inside ends the scan as stopped.
     try {
+        // The per-row reads of the controls let the lines before them wait, and the lines
+        // go over without waiting: the window writes the lines of one event-loop turn in
+        // one edit of the log.
         FEnd = RunPortScan(
             panel, [this](const std::function<void()>& Op) { return FQueue.Invoke(Op); },
-            [this] { return isInterruptionRequested(); });
+            [this] { return isInterruptionRequested(); },
+            [this](const std::function<void()>& Op) { return FQueue.InvokeRead(Op); },
+            [this](std::string Text, bool Highlighted) {
+                return FQueue.HandLine(FHost, QString::fromStdString(Text), Highlighted);
+            });
     } catch (...) {
         FEnd = TScanEnd::Stopped;
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <vector>
@@ -157,4 +158,120 @@ TEST(HandOverQueue, PostsAreDroppedOnceShut)
     EXPECT_FALSE(queue.Post([&] { ++ran; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 0);
+}
+
+namespace
+{
+// A log that records what reaches it: each AppendLogLines call as one edit, and the other
+// log steps as marks between the lines.
+class TRecordingHost : public TScanHost
+{
+  public:
+    std::vector<QString> Log;   // lines and marks in the order they arrived
+    std::vector<int> EditSizes; // lines per AppendLogLines call
+    std::atomic<bool> WrongThread{false};
+    Qt::HANDLE Window = QThread::currentThreadId();
+
+    void ClearLog() override { Record(QStringLiteral("<clear>")); }
+    void AppendLogLine(const QString& Text) override { Record(Text); }
+    void AppendHighlightedLogLine(const QString& Text) override { Record(QStringLiteral("!") + Text); }
+    void AppendLogLines(const QList<TLogLine>& Lines) override
+    {
+        EditSizes.push_back(static_cast<int>(Lines.size()));
+        TScanHost::AppendLogLines(Lines);
+    }
+    void SetLogTabStops(double, double) override {}
+    void ShowCurrentItem(const QString&) override {}
+    void ClearInformation() override {}
+    void SetScanButtonsEnabled(bool) override {}
+    void SetProgressVisible(bool) override {}
+
+  private:
+    void Record(const QString& Text)
+    {
+        if (QThread::currentThreadId() != Window)
+            WrongThread = true;
+        Log.push_back(Text);
+    }
+};
+} // namespace
+
+// A worker writes the way the port scan does: per row a read of the controls, then a line
+// it does not wait for; now and then a step that changes the log. Run from the window's
+// event loop, every line and step arrives on the window thread in the order handed over,
+// and the lines of one turn arrive as one edit.
+TEST(HandOverQueue, LinesHandedOverWithoutWaitingKeepTheirOrderAndShareEdits)
+{
+    THandOverQueue queue;
+    TRecordingHost host;
+    std::vector<QString> expected;
+    for (int i = 0; i < 3000; ++i) {
+        expected.push_back((i % 2 ? QStringLiteral("!") : QString()) + QString::number(i));
+        if (i % 1000 == 999)
+            expected.push_back(QStringLiteral("<clear>"));
+    }
+    std::atomic<bool> handedAll{false};
+    std::atomic<int> refused{0};
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < 3000; ++i) {
+            if (!queue.InvokeRead([] {}) || !queue.HandLine(host, QString::number(i), i % 2 == 1))
+                ++refused;
+            if (i % 1000 == 999 && !queue.Invoke([&] { host.ClearLog(); }))
+                ++refused;
+        }
+        handedAll = true;
+    });
+    worker->start();
+    const QDeadlineTimer limit(30000);
+    while (host.Log.size() < expected.size() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    queue.WaitForThread(worker);
+    delete worker;
+    EXPECT_TRUE(handedAll);
+    EXPECT_EQ(refused, 0);
+    EXPECT_FALSE(host.WrongThread);
+    ASSERT_EQ(host.Log, expected);
+    // Lines that came in one turn share an edit.
+    EXPECT_GT(*std::max_element(host.EditSizes.begin(), host.EditSizes.end()), 1);
+}
+
+// The window waits for a worker's end (Stop, closing): the lines it handed over last are
+// in the log when the wait returns. Once the queue is shut, lines are refused and the ones
+// still waiting are dropped.
+TEST(HandOverQueue, LastLinesAreWrittenByTheWaitAndDroppedOnceShut)
+{
+    {
+        THandOverQueue queue;
+        TRecordingHost host;
+        QThread* worker = QThread::create([&] {
+            for (int i = 0; i < 500; ++i)
+                queue.HandLine(host, QString::number(i), false);
+        });
+        worker->start();
+        queue.WaitForThread(worker);
+        delete worker;
+        ASSERT_EQ(host.Log.size(), 500u);
+        EXPECT_EQ(host.Log.back(), QStringLiteral("499"));
+    }
+    {
+        THandOverQueue queue;
+        TRecordingHost host;
+        std::atomic<bool> firstAccepted{false};
+        std::atomic<bool> laterRefused{false};
+        QThread* worker =
+            QThread::create([&] { firstAccepted = queue.HandLine(host, QStringLiteral("a"), false); });
+        worker->start();
+        worker->wait();
+        delete worker;
+        queue.Shut();
+        worker = QThread::create([&] { laterRefused = !queue.HandLine(host, QStringLiteral("b"), false); });
+        worker->start();
+        worker->wait();
+        delete worker;
+        QCoreApplication::processEvents();
+        queue.Drain();
+        EXPECT_TRUE(firstAccepted);
+        EXPECT_TRUE(laterRefused);
+        EXPECT_TRUE(host.Log.empty());
+    }
 }
