@@ -381,11 +381,11 @@ void TForm1::AppendHighlightedLogLine(const QString& Text)
 {
     ui->Memo1->AppendHighlightedLogLine(Text);
 }
-void TForm1::AppendLogLines(const QList<TLogLine>& Lines)
+void TForm1::AppendLogLines(const QList<THandedLine>& Lines)
 {
     QList<TLogPane::TLine> lines;
     lines.reserve(Lines.size());
-    for (const TLogLine& line : Lines)
+    for (const THandedLine& line : Lines)
         lines.append(TLogPane::TLine{line.Text, line.Highlighted});
     ui->Memo1->AppendLines(lines);
 }

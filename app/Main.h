@@ -68,7 +68,7 @@ class TForm1 : public QMainWindow, public TScanHost
     void ClearLog() override;
     void AppendLogLine(const QString& Text) override;
     void AppendHighlightedLogLine(const QString& Text) override;
-    void AppendLogLines(const QList<TLogLine>& Lines) override; // in one edit of the log
+    void AppendLogLines(const QList<THandedLine>& Lines) override; // in one edit of the log
     void SetLogTabStops(double FirstPt, double SecondPt) override;
     void SetLogText(const QString& Text) override;
     void ScrollLogToStart();

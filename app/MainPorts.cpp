@@ -23,7 +23,7 @@ class TForm1PortScanHost : public QObject, public TPortScanHost
     void ClearLog() override { FForm.ClearLog(); }
     void AppendLogLine(const QString& Text) override { FForm.AppendLogLine(Text); }
     void AppendHighlightedLogLine(const QString& Text) override { FForm.AppendHighlightedLogLine(Text); }
-    void AppendLogLines(const QList<TLogLine>& Lines) override { FForm.AppendLogLines(Lines); }
+    void AppendLogLines(const QList<THandedLine>& Lines) override { FForm.AppendLogLines(Lines); }
     void SetLogTabStops(double FirstPt, double SecondPt) override { FForm.SetLogTabStops(FirstPt, SecondPt); }
     void ShowCurrentItem(const QString& Text) override { FForm.ShowCurrentItem(Text); }
     void ClearInformation() override { FForm.ClearInformation(); }

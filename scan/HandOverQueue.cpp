@@ -105,13 +105,13 @@ bool THandOverQueue::HandLine(TScanHost& Host, QString Text, bool Highlighted)
     if (std::this_thread::get_id() == FOwner) {
         if (IsShut())
             return false;
-        Host.AppendLogLines({TLogLine{std::move(Text), Highlighted}});
+        Host.AppendLogLines({THandedLine{std::move(Text), Highlighted}});
         return true;
     }
     std::lock_guard lock(FMutex);
     if (FShut)
         return false;
-    FItems.push_back(TEntry{nullptr, &Host, TLogLine{std::move(Text), Highlighted}});
+    FItems.push_back(TEntry{nullptr, &Host, THandedLine{std::move(Text), Highlighted}});
     Wake();
     FChanged.notify_all();
     return true;
@@ -125,12 +125,12 @@ void THandOverQueue::Drain()
 void THandOverQueue::Carry(std::chrono::steady_clock::time_point TurnEnd)
 {
     const bool turn = TurnEnd != std::chrono::steady_clock::time_point{};
-    QList<TLogLine> lines;
+    QList<THandedLine> lines;
     TScanHost* linesHost = nullptr;
     auto writeLines = [&] {
         if (lines.isEmpty())
             return;
-        QList<TLogLine> batch;
+        QList<THandedLine> batch;
         batch.swap(lines);
         TScanHost* host = std::exchange(linesHost, nullptr);
         // Lines still held when the queue is shut are dropped like those not yet taken.

@@ -85,7 +85,7 @@ class THandOverQueue : public QObject
     struct TEntry {
         std::shared_ptr<TItem> Op;
         TScanHost* Host = nullptr;
-        TLogLine Line;
+        THandedLine Line;
     };
     mutable std::mutex FMutex;
     std::condition_variable FChanged; // an item was queued, carried out, or the queue shut

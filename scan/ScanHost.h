@@ -5,7 +5,7 @@
 #include <QString>
 
 // One log line handed over by a worker: its text and whether it is highlighted.
-struct TLogLine {
+struct THandedLine {
     QString Text;
     bool Highlighted = false;
 };
@@ -21,9 +21,9 @@ class TScanHost
     virtual void AppendHighlightedLogLine(const QString& Text) = 0;
     // The lines in order, each as AppendLogLine or AppendHighlightedLogLine writes it; a
     // log that can add many lines in one edit does so.
-    virtual void AppendLogLines(const QList<TLogLine>& Lines)
+    virtual void AppendLogLines(const QList<THandedLine>& Lines)
     {
-        for (const TLogLine& line : Lines) {
+        for (const THandedLine& line : Lines) {
             if (line.Highlighted)
                 AppendHighlightedLogLine(line.Text);
             else

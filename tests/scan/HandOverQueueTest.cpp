@@ -175,7 +175,7 @@ class TRecordingHost : public TScanHost
     void ClearLog() override { Record(QStringLiteral("<clear>")); }
     void AppendLogLine(const QString& Text) override { Record(Text); }
     void AppendHighlightedLogLine(const QString& Text) override { Record(QStringLiteral("!") + Text); }
-    void AppendLogLines(const QList<TLogLine>& Lines) override
+    void AppendLogLines(const QList<THandedLine>& Lines) override
     {
         EditSizes.push_back(static_cast<int>(Lines.size()));
         TScanHost::AppendLogLines(Lines);
