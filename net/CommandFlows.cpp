@@ -255,6 +255,9 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                         choice = Panel.PortChoice();
                     }))
                     return false;
+                // A stop asked for while the last row's line was written ends the scan here.
+                if (Terminated())
+                    return false;
                 const int shown = remote ? TcpRowPort(RemotePort) : port;
                 // The probe always takes the local port, whichever port the line shows.
                 const int error = probe.ListenError(static_cast<std::uint16_t>(port), address);

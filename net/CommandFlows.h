@@ -110,9 +110,9 @@ class TPortScanPanel : public TLogSink
 // One whole port scan: walks the TCP table, probes every local port in the typed range on
 // the chosen address and writes one line per probed row that the choice lets through.
 // Every Panel call but PortNotOpen is made inside OnWindow; Terminated is asked after every
-// row. A front end may give the per-row reads of its controls a hand-over of their own
-// (ReadOnWindow: Op only reads) and the result lines one that does not wait (LineToWindow);
-// without them both go through OnWindow.
+// row and after each row's read of the controls. A front end may give the per-row reads of its controls a
+// hand-over of their own (ReadOnWindow: Op only reads) and the result lines one that does not wait
+// (LineToWindow); without them both go through OnWindow.
 TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                      const std::function<bool()>& Terminated, const TOnWindow& ReadOnWindow = {},
                      const TLineToWindow& LineToWindow = {});

@@ -163,7 +163,10 @@ void THandOverQueue::Carry(std::chrono::steady_clock::time_point TurnEnd)
             lines.append(std::move(entry.Line));
             continue;
         }
-        if (!entry.Op->ReadOnly)
+        // Within a turn nothing outside it can act between a line and a read, so the read
+        // may run first; Drain, which its caller may interleave with code of its own, writes
+        // the lines before every operation.
+        if (!entry.Op->ReadOnly || !turn)
             writeLines();
         // The worker waits until Op has returned, even if the queue is shut meanwhile (by Op
         // itself, say), so whatever Op refers to stays alive while it runs.

@@ -31,10 +31,10 @@ class THandOverQueue : public QObject
     // for a worker from inside one of that worker's operations. Called on the window thread
     // itself, Op runs at once.
     bool Invoke(std::function<void()> Op);
-    // Worker side: the same for an Op that only reads controls and changes nothing. Log
-    // lines handed over before it may still be waiting to be written while it runs; they
-    // are written, in order, before any other operation and before the window thread
-    // goes back to its event loop, so nothing can see the difference.
+    // Worker side: the same for an Op that only reads controls and changes nothing. Within
+    // a turn of the window's event loop, log lines handed over before it may still be
+    // waiting to be written while it runs; they are written, in order, before any other
+    // operation and before the turn ends, so no user action falls between.
     bool InvokeRead(std::function<void()> Op);
     // Worker side: hands one log line for Host over without waiting. Lines keep their
     // order among themselves and with every Invoke; consecutive lines for one host are
