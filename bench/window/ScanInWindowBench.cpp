@@ -2,8 +2,10 @@
 // here (2N + 1 endpoints of this process), driven by the window's own event loop as a user
 // sees it: from the click until the last line is in the log, and the longest gap between
 // the ticks of a 5 ms timer meanwhile (max_gap_ms: how long the window stops responding).
-// The peer in the same run: the same lines written straight into the log on the window
-// thread one call each, without table, probes or hand-overs.
+// The peers in the same run: the same lines written straight into the log on the window
+// thread, without table, probes or hand-overs, one call each (how the scan wrote them
+// when every line was its own hand-over) and in edits of 200 lines, one per event-loop
+// turn (the least the log itself takes for them).
 #include "app/Main.h"
 #include "controls/LogPane.h"
 #include "net_tcp/LoopbackSockets.h"
@@ -92,6 +94,28 @@ void BM_SameLinesOneCallEach(benchmark::State& State)
     }
     State.counters["lines"] = lines;
 }
+void BM_SameLinesInBatches(benchmark::State& State)
+{
+    Held(static_cast<int>(State.range(0)));
+    TForm1 form(QuietServices());
+    form.show();
+    QApplication::processEvents();
+    const int lines = 2 * static_cast<int>(State.range(0)) + 3;
+    for (auto _ : State) {
+        form.ClearLog();
+        form.SetLogTabStops(250, 300);
+        QList<THandedLine> batch;
+        for (int i = 0; i < lines; ++i) {
+            batch.append({QStringLiteral("bench_window\t  port %1\t Not Open").arg(40000 + i), true});
+            if (batch.size() == 200 || i == lines - 1) {
+                form.AppendLogLines(batch);
+                batch.clear();
+                QApplication::processEvents();
+            }
+        }
+    }
+    State.counters["lines"] = lines;
+}
 } // namespace
 
 BENCHMARK(BM_PortScanInWindow)
@@ -102,6 +126,14 @@ BENCHMARK(BM_PortScanInWindow)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK(BM_SameLinesOneCallEach)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->ArgName("N")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+BENCHMARK(BM_SameLinesInBatches)
     ->Arg(1000)
     ->Arg(5000)
     ->ArgName("N")
