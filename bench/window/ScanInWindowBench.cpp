@@ -77,24 +77,9 @@ void BM_PortScanInWindow(benchmark::State& State)
     State.counters["max_gap_ms"] = maxGapMs;
 }
 
-void BM_SameLinesOneCallEach(benchmark::State& State)
-{
-    Held(static_cast<int>(State.range(0)));
-    TForm1 form(QuietServices());
-    form.show();
-    QApplication::processEvents();
-    const int lines = 2 * static_cast<int>(State.range(0)) + 3;
-    for (auto _ : State) {
-        form.ClearLog();
-        form.SetLogTabStops(250, 300);
-        for (int i = 0; i < lines; ++i)
-            form.AppendHighlightedLogLine(
-                QStringLiteral("bench_window\t  port %1\t Not Open").arg(40000 + i));
-        QApplication::processEvents();
-    }
-    State.counters["lines"] = lines;
-}
-void BM_SameLinesInBatches(benchmark::State& State)
+// The scan's lines of N held connections written straight into the log: one call each
+// (Batch 1) or in edits of Batch lines, with an event-loop turn after each.
+void WriteSameLines(benchmark::State& State, int Batch)
 {
     Held(static_cast<int>(State.range(0)));
     TForm1 form(QuietServices());
@@ -106,40 +91,43 @@ void BM_SameLinesInBatches(benchmark::State& State)
         form.SetLogTabStops(250, 300);
         QList<THandedLine> batch;
         for (int i = 0; i < lines; ++i) {
-            batch.append({QStringLiteral("bench_window\t  port %1\t Not Open").arg(40000 + i), true});
-            if (batch.size() == 200 || i == lines - 1) {
+            const QString text = QStringLiteral("bench_window\t  port %1\t Not Open").arg(40000 + i);
+            if (Batch == 1) {
+                form.AppendHighlightedLogLine(text);
+                continue;
+            }
+            batch.append({text, true});
+            if (batch.size() == Batch || i == lines - 1) {
                 form.AppendLogLines(batch);
                 batch.clear();
                 QApplication::processEvents();
             }
         }
+        QApplication::processEvents();
     }
     State.counters["lines"] = lines;
 }
+
+void BM_SameLinesOneCallEach(benchmark::State& State)
+{
+    WriteSameLines(State, 1);
+}
+
+void BM_SameLinesInBatches(benchmark::State& State)
+{
+    WriteSameLines(State, 200);
+}
+
+// Every case at 1,000 and 5,000 held connections, three runs each.
+void HeldConnections(benchmark::internal::Benchmark* Case)
+{
+    Case->Arg(1000)->Arg(5000)->ArgName("N")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
 } // namespace
 
-BENCHMARK(BM_PortScanInWindow)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->ArgName("N")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_SameLinesOneCallEach)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->ArgName("N")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-
-BENCHMARK(BM_SameLinesInBatches)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->ArgName("N")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_PortScanInWindow)->Apply(HeldConnections);
+BENCHMARK(BM_SameLinesOneCallEach)->Apply(HeldConnections);
+BENCHMARK(BM_SameLinesInBatches)->Apply(HeldConnections);
 
 int main(int argc, char** argv)
 {
