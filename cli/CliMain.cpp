@@ -22,16 +22,39 @@ std::vector<TCliVerb>& CliVerbs()
 
 // Set once in main before a verb runs, read by the verbs.
 static bool Verbose = false;
+static bool Json = false;
+// The message of the refusal or failure the verb ended with, for its JSON document.
+static std::string FailureMessage;
 
 bool CliVerbose()
 {
     return Verbose;
 }
 
-int CliRefuse(const std::string& Message)
+bool CliJson()
+{
+    return Json;
+}
+
+int CliFail(int Code, const std::string& Message)
 {
     std::fprintf(stderr, "%s\n", Message.c_str());
-    return 2;
+    FailureMessage = Message;
+    return Code;
+}
+
+int CliRefuse(const std::string& Message)
+{
+    return CliFail(CliRefused, Message);
+}
+
+// Takes every Flag out of Args, before or after the verb; true if there was one.
+static bool TakeFlag(std::vector<std::string>& Args, const char* Flag)
+{
+    const auto rest = std::remove(Args.begin(), Args.end(), std::string(Flag));
+    const bool found = rest != Args.end();
+    Args.erase(rest, Args.end());
+    return found;
 }
 
 static void PrintHelp(std::FILE* Out)
@@ -48,9 +71,13 @@ static void PrintHelp(std::FILE* Out)
                  "with any verb: also save its output as a report");
     std::fprintf(Out, "  %-40s %s\n", "--verbose",
                  "with any verb: also say on standard error how it works (ping, range: which way ICMP goes)");
+    std::fprintf(Out, "  %-40s %s\n", "--json",
+                 "with any verb: one JSON document on standard output instead of the lines");
     std::fprintf(Out, "  %-40s %s\n", "--help", "show this text");
-    std::fprintf(Out, "\nExit codes: 0 done, 1 a negative answer, 2 input refused, 3 output or a report\n"
-                      "could not be written.\n");
+    std::fprintf(Out, "\nExit codes, the same for every verb: 0 success, 1 a negative answer (nothing\n"
+                      "answers, no ports found, lookup failed), 2 input refused, 3 not permitted (no\n"
+                      "ICMP permission, process list unreadable), 4 any other failure (output or a\n"
+                      "report could not be written).\n");
 }
 
 // The verb's own code, or CliWriteFailed when its output or a report was lost; a refused
@@ -69,6 +96,19 @@ static int CliFinish(int Code, const TCliOutput* Out)
     return Code;
 }
 
+// A refusal before any verb ran (an unknown verb, a bad report option): with --json it
+// is still one document, naming the verb as given.
+static int RefuseBeforeVerb(const std::string& Verb, const std::string& Message)
+{
+    const int code = CliRefuse(Message);
+    if (!Json)
+        return CliFinish(code, nullptr);
+    TCliOutput out(stdout, false);
+    out.StartJson(Verb);
+    out.FinishJson(code, Message);
+    return CliFinish(code, &out);
+}
+
 int main(int argc, char** argv)
 {
     // A verb builds its lists once and frees them: memory given back stays in the heap for
@@ -80,16 +120,40 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::string> args(argv + 1, argv + argc);
-    // --verbose belongs to every verb, before or after its arguments.
-    const auto verbose = std::remove(args.begin(), args.end(), std::string("--verbose"));
-    Verbose = verbose != args.end();
-    args.erase(verbose, args.end());
+    // --verbose, --json and the report options belong to every verb, before or after its
+    // arguments.
+    Verbose = TakeFlag(args, "--verbose");
     // Report options belong to every verb, before it or after it: taken out before it
     // runs, saved after.
     TCliReportOptions reports;
     std::string error;
+    // A bad report option is refused in the form asked for.
+    Json = std::find(args.begin(), args.end(), std::string("--json")) != args.end();
     if (!TakeReportOptions(args, reports, error))
-        return CliFinish(CliRefuse(error), nullptr);
+        return RefuseBeforeVerb(args.empty() ? std::string() : args[0], error);
+    // A verb that saves its JSON to a file keeps "--json FILE"; any other --json is taken.
+    {
+        // The verb is the first word that is not --json, as the dispatch below takes it.
+        const auto word =
+            std::find_if(args.begin(), args.end(), [](const std::string& a) { return a != "--json"; });
+        const TCliVerb* verb = nullptr;
+        for (const auto& v : CliVerbs())
+            if (word != args.end() && *word == v.Name)
+                verb = &v;
+        Json = false;
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] != "--json") {
+                kept.push_back(args[i]);
+            } else if (verb && verb->JsonFile && i + 1 < args.size() && !args[i + 1].starts_with('-')) {
+                kept.push_back(args[i]);
+                kept.push_back(args[++i]);
+            } else {
+                Json = true;
+            }
+        }
+        args = std::move(kept);
+    }
     if (args.empty()) {
         PrintHelp(stderr);
         return CliFinish(2, nullptr);
@@ -105,14 +169,17 @@ int main(int argc, char** argv)
             TCliOutput out(stdout, !reports.RtfFile.empty() || !reports.HtmlFile.empty());
             if (!isatty(fileno(stdout)))
                 std::setvbuf(stdout, nullptr, _IOFBF, StdoutBufferSize);
+            if (Json)
+                out.StartJson(v.Name);
             int code = v.Run(verbArgs, out);
             // A refused input makes no report: there is nothing of the verb's to keep.
-            if (code != 2 && !SaveCliReports(reports, out, error)) {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                code = CliWriteFailed;
+            if (code != CliRefused && !SaveCliReports(reports, out, error)) {
+                code = CliFail(CliWriteFailed, error);
             }
+            if (Json)
+                out.FinishJson(code, code == CliDone ? std::string() : FailureMessage);
             return CliFinish(code, &out);
         }
     }
-    return CliFinish(CliRefuse("Unknown verb \"" + args[0] + "\"; see quillo-cli --help"), nullptr);
+    return RefuseBeforeVerb(args[0], "Unknown verb \"" + args[0] + "\"; see quillo-cli --help");
 }

@@ -30,6 +30,12 @@ void TCliOutput::Write(const std::string& Text, bool Highlighted)
             text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (FKeepLines)
             FLines.push_back({std::string(line), Highlighted, FTabStopsPt});
+        if (FJson) {
+            if (end == std::string::npos)
+                return;
+            start = end + 2;
+            continue;
+        }
         // A terminal's text ends at a NUL byte.
         const std::string_view shown = line.substr(0, line.find('\0'));
         const bool red = Highlighted && FColour;
@@ -51,6 +57,27 @@ void TCliOutput::Write(const std::string& Text, bool Highlighted)
         return;
     errno = 0;
     if (std::fflush(FOut) != 0 && !FWriteError)
+        FWriteError = errno ? errno : EIO;
+}
+
+// Version of every verb's document; raised when a field changes meaning or goes away
+// (new fields keep it).
+static constexpr int JsonSchemaVersion = 1;
+
+void TCliOutput::StartJson(const std::string& Verb)
+{
+    FJson = std::make_unique<TJsonWriter>();
+    FJson->BeginObject().Member("verb", Verb).Member("schema_version", JsonSchemaVersion);
+}
+
+void TCliOutput::FinishJson(int Code, const std::string& Message)
+{
+    if (!Message.empty())
+        FJson->Key("error").BeginObject().Member("message", Message).Member("code", Code).EndObject();
+    FJson->EndObject();
+    const std::string& text = FJson->Text();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), FOut) != text.size() && !FWriteError)
         FWriteError = errno ? errno : EIO;
 }
 

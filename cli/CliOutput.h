@@ -2,8 +2,10 @@
 // quillo-cli writes the same lines the window writes into its log: plain lines, and
 // highlighted lines in red when standard output is a terminal.
 #include "net/LogSink.h"
+#include "report/Json.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,18 @@ class TCliOutput : public TLogSink
     // The errno of the first write to the stream that failed; 0 while none has.
     int WriteError() const { return FWriteError; }
 
+    // --json: lines are no longer printed (a report still keeps them); the verb fills the
+    // document instead, which quillo-cli writes to standard output when the verb ends.
+    // Verb: the verb's name, the document's "verb".
+    void StartJson(const std::string& Verb);
+    bool JsonMode() const { return FJson != nullptr; }
+    // The verb's document: an object already holding "verb" and "schema_version"; the
+    // verb adds its members. Only in JSON mode.
+    TJsonWriter& Json() { return *FJson; }
+    // Ends the document, with "error": {"message", "code"} when Message is not empty, and
+    // writes it to the stream.
+    void FinishJson(int Code, const std::string& Message);
+
   private:
     void Write(const std::string& Text, bool Highlighted);
     std::FILE* FOut;
@@ -44,6 +58,7 @@ class TCliOutput : public TLogSink
     std::vector<double> FTabStopsPt;
     std::vector<TCliLine> FLines;
     int FWriteError = 0;
+    std::unique_ptr<TJsonWriter> FJson;
 };
 
 // Flushes and closes standard output; 0, or the errno of the write, flush or close that

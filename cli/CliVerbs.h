@@ -10,12 +10,22 @@ struct TCliVerb {
     const char* Name;
     const char* Usage;   // one line for --help, e.g. "ping ADDRESS"
     const char* Summary; // what it does, one line
-    // Returns the exit code: 0 done, 1 a negative answer, 2 refused input (message on stderr).
+    // Returns the exit code (below); refusals and failures through CliRefuse and CliFail.
     int (*Run)(const std::vector<std::string>& Args, TCliOutput& Out);
+    // True when the verb takes "--json FILE" itself (its JSON saved to FILE): a --json
+    // followed by a word that is no option is then left in the verb's arguments. A bare
+    // --json is always the document on standard output.
+    bool JsonFile = false;
 };
 
-// The exit code when the verb ran but its output or a report could not be written.
-inline constexpr int CliWriteFailed = 3;
+// Exit codes, the same for every verb.
+inline constexpr int CliDone = 0;         // success
+inline constexpr int CliNegative = 1;     // a negative answer: nothing answers, no ports, lookup failed
+inline constexpr int CliRefused = 2;      // input refused
+inline constexpr int CliNotPermitted = 3; // not permitted: no ICMP permission, process list unreadable
+inline constexpr int CliFailed = 4;       // any other failure
+// The verb ran but its output or a report could not be written.
+inline constexpr int CliWriteFailed = CliFailed;
 
 std::vector<TCliVerb>& CliVerbs();
 
@@ -38,5 +48,11 @@ struct TCliVerbRegistrar {
 // how they go about their work.
 bool CliVerbose();
 
+// True with --json: the verb fills Out.Json() instead of printing lines.
+bool CliJson();
+
 // A refused input: the message box's text on standard error, exit code 2.
 int CliRefuse(const std::string& Message);
+// A failure with its exit code (CliNotPermitted, CliFailed, or CliNegative with a reason):
+// Message on standard error, and as the JSON document's "error" with --json. Returns Code.
+int CliFail(int Code, const std::string& Message);

@@ -126,7 +126,7 @@ TEST(CliReports, MissingFileNameIsRefusedAndAFailedSaveIsReported)
     const TRun failed =
         RunCli({QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("1"),
                 QStringLiteral("--to"), QStringLiteral("1"), QStringLiteral("--html"), target});
-    EXPECT_EQ(failed.Code, 3);
+    EXPECT_EQ(failed.Code, 4);
     EXPECT_TRUE(failed.Err.contains(QStringLiteral("Cannot create file \"%1\". Not a directory").arg(target)))
         << failed.Err.toStdString();
 }

@@ -275,7 +275,7 @@ TEST(SaveTargets, EveryTargetKeepsItsKindAndAFailureSaysWhy)
                     ::close(out[1]);
                     const QByteArray printed = ReadFd(out[0]);
                     ::close(out[0]);
-                    EXPECT_EQ(run.Code, t.Errno ? 3 : 0);
+                    EXPECT_EQ(run.Code, t.Errno ? 4 : 0);
                     EXPECT_TRUE(printed.startsWith("quillo-cli "))
                         << "the verb's own output: " << printed.toStdString();
                     error = QString::fromLocal8Bit(run.Err).trimmed();
@@ -375,7 +375,7 @@ TEST(SaveTargets, StandardOutputIntoAFileAndIntoAPipe)
         ::close(out[0]);
         run = RunCli(args, out[1]);
         ::close(out[1]);
-        EXPECT_EQ(run.Code, 3) << "a broken pipe is reported, not a silent end by SIGPIPE";
+        EXPECT_EQ(run.Code, 4) << "a broken pipe is reported, not a silent end by SIGPIPE";
         EXPECT_EQ(QString::fromLocal8Bit(run.Err), Message(QStringLiteral("/dev/stdout"), EPIPE) +
                                                        QStringLiteral("\nCannot write to standard output. ") +
                                                        QString::fromLocal8Bit(std::strerror(EPIPE)) +
@@ -419,7 +419,7 @@ TEST(SaveTargets, FailedWriteKeepsTheOldContent)
             {html ? QStringLiteral("--html") : QStringLiteral("--rtf"), path, QStringLiteral("--version")},
             out, OldContent.size());
         ::close(out);
-        EXPECT_EQ(run.Code, 3);
+        EXPECT_EQ(run.Code, 4); // any other failure
         EXPECT_EQ(QString::fromLocal8Bit(run.Err).trimmed(), Message(path, EFBIG));
         EXPECT_EQ(ReadFile(path), OldContent);
         EXPECT_EQ(Names(dir.path()), QStringList{path.section(QLatin1Char('/'), -1)});
@@ -438,7 +438,7 @@ TEST(SaveTargets, DevFullGivesItsOwnReasonAndStaysADevice)
     const QString copy = dir.filePath(QStringLiteral("full"));
     if (MakeDevice(copy, 1, 7))
         RunCli({QStringLiteral("--version"), QStringLiteral("--html"), copy}, out);
-    ASSERT_EQ(guard.Code, 3);
+    ASSERT_EQ(guard.Code, 4);
     ASSERT_EQ(KindOf(fifo).Type, mode_t(S_IFIFO)) << "not trying /dev/full: a FIFO was replaced";
     if (QFile::exists(copy)) {
         ASSERT_EQ(KindOf(copy).Type, mode_t(S_IFCHR)) << "not trying /dev/full: a device node was replaced";
@@ -449,7 +449,7 @@ TEST(SaveTargets, DevFullGivesItsOwnReasonAndStaysADevice)
     for (const char* option : {"--rtf", "--html"}) {
         const TSaveRun run = RunCli(
             {QStringLiteral("--version"), QString::fromLatin1(option), QStringLiteral("/dev/full")}, out);
-        EXPECT_EQ(run.Code, 3) << option;
+        EXPECT_EQ(run.Code, 4) << option;
         EXPECT_EQ(QString::fromLocal8Bit(run.Err).trimmed(), Message(QStringLiteral("/dev/full"), ENOSPC))
             << option;
         EXPECT_EQ(KindOf(QStringLiteral("/dev/full")), before) << option;
@@ -458,7 +458,7 @@ TEST(SaveTargets, DevFullGivesItsOwnReasonAndStaysADevice)
 }
 
 // Standard output that cannot be written (here /dev/full): every verb that prints says so
-// once on standard error and exits 3, whatever its own answer was; a refused input keeps
+// once on standard error and exits 4, whatever its own answer was; a refused input keeps
 // its 2 and its own message.
 TEST(SaveTargets, StandardOutputThatCannotBeWrittenIsAFailure)
 {
@@ -469,15 +469,15 @@ TEST(SaveTargets, StandardOutputThatCannotBeWrittenIsAFailure)
         int Code;
         QString Err;
     } cases[] = {
-        {{QStringLiteral("--version")}, 3, lost},
-        {{QStringLiteral("--help")}, 3, lost},
-        {{QStringLiteral("ports")}, 3, lost},
+        {{QStringLiteral("--version")}, 4, lost},
+        {{QStringLiteral("--help")}, 4, lost},
+        {{QStringLiteral("ports")}, 4, lost},
         {{QStringLiteral("portscan"), QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"),
           QStringLiteral("1")},
-         3,
+         4,
          lost},
         {{QStringLiteral("find"), QStringLiteral("no-such-program-here")},
-         3,
+         4,
          lost}, // 1 when its line is printed
         {{QStringLiteral("ping")}, 2, QString::fromLatin1(PingText::NoSite) + QLatin1Char('\n')},
     };
