@@ -6,13 +6,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <malloc.h>
 #include <unistd.h>
+#endif
 
 // Standard output's buffer when it is no terminal, bytes.
 static constexpr std::size_t StdoutBufferSize = 1 << 16;
+#ifndef _WIN32
 // Blocks up to this size come from the heap and stay there when freed, bytes.
 static constexpr int HeapBlockLimit = 64 << 20;
+#endif
 
 std::vector<TCliVerb>& CliVerbs()
 {
@@ -113,11 +120,23 @@ int main(int argc, char** argv)
 {
     // A verb builds its lists once and frees them: memory given back stays in the heap for
     // the next list instead of being handed to the system and faulted in again page by page.
+#ifndef _WIN32
     mallopt(M_MMAP_THRESHOLD, HeapBlockLimit);
     mallopt(M_TRIM_THRESHOLD, HeapBlockLimit);
+#endif
     // A reader that goes away (quillo-cli ports | head) is a failed write with its own
     // reason, not a silent end.
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+    // The lines are UTF-8; a console shows them as such, highlighted lines in colour.
+    ::SetConsoleOutputCP(CP_UTF8);
+    const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(console, &mode))
+        ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#endif
 
     std::vector<std::string> args(argv + 1, argv + argc);
     // --verbose, --json and the report options belong to every verb, before or after its

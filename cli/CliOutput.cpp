@@ -2,7 +2,13 @@
 
 #include <cerrno>
 #include <string_view>
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
 #include <unistd.h>
+#endif
 
 TCliOutput::TCliOutput(std::FILE* Out, bool KeepLines)
     : FOut(Out), FColour(isatty(fileno(Out)) != 0), FKeepLines(KeepLines)

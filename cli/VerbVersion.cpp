@@ -8,8 +8,7 @@ int RunVersion(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
         return CliRefuse("Usage: quillo-cli --version");
-    // The running executable, whatever name or link it was started by.
-    const std::string version = TVersionInfo("/proc/self/exe").FileVersion();
+    const std::string version = TVersionInfo(TVersionInfo::RunningExecutable()).FileVersion();
     if (version.empty()) {
         Out.AppendLogLine("quillo-cli: this executable carries no version record");
         return 1;

@@ -2,10 +2,10 @@
 // The port probe: can a TCP listening socket be set up on this local address and port
 // right now? It sends nothing and waits on nothing but the resolver.
 #include "net/Ipv4Text.h"
+#include "net/Sockets.h"
 
 #include <cstdint>
 #include <string>
-#include <sys/socket.h>
 
 // A blocking TCP socket reduced to what the probe uses. Failed steps only record their
 // error in LastError(); nothing throws.
@@ -22,7 +22,7 @@ class TBlockingTcpSocket
     void Listen();
     void CloseSocket();
 
-    // 0 after a successful step, else errno or the resolver's error code.
+    // 0 after a successful step, else the system's or the resolver's error code.
     int LastError() const { return FLastError; }
     // Listen does nothing on a socket whose bind failed (the bind's error stays in LastError).
     bool Bound() const { return FBound; }
@@ -31,8 +31,8 @@ class TBlockingTcpSocket
     std::uint16_t LocalPort() const;
 
   private:
-    int FSocket = -1;
-    int FFamily = 0; // 0 any, else AF_INET or AF_INET6 once decided
+    TSocketHandle FSocket = NoSocketHandle;
+    TAddressFamily FFamily = TAddressFamily::Any; // decided by the first bind
     int FLastError = 0;
     bool FBound = false;
     bool FListening = false;
@@ -65,10 +65,9 @@ class TPortProbe
     std::string FAddressText;
     bool FHasAddress = false;
     int FResolveError = 0; // the resolver's answer for FAddressText
-    int FFamily = 0;
-    sockaddr_storage FAddress{};
-    socklen_t FAddressLength = 0;
-    int FSpare = -1; // a socket never bound, or -1
+    TAddressFamily FFamily = TAddressFamily::Any;
+    TSocketEndpoint FAddress;                // FAddressText resolved, its port the last probe's
+    TSocketHandle FSpare = NoSocketHandle;   // a socket never bound, or none
 };
 
 // Four dot-separated parts of decimal digits, each 0..255.

@@ -1,6 +1,7 @@
 #pragma once
 // One console child with its standard output and standard error on one pipe, standard
-// input from /dev/null, run without a shell. The caller reads the pipe without blocking
+// input from /dev/null (NUL on Windows, where the child gets no window and its OEM code
+// page text comes out as UTF-8), run without a shell. The caller reads the pipe without blocking
 // and waits on both the pipe and the child's end. The platform's implementation lives in
 // its own folder (linux/ConsoleChild.cpp beside this header).
 #include <cstddef>
@@ -17,7 +18,8 @@ class TConsoleChild
     // Kills nothing: waits for a child still running so that no zombie is left behind.
     ~TConsoleChild();
 
-    // Argv[0] is looked up in PATH unless it holds a slash. False (with errno in StartError)
+    // Argv[0] is looked up in PATH unless it holds a slash (on Windows as CreateProcess
+    // looks it up). False (with errno, on Windows the system's error code, in StartError)
     // when the pipe could not be made or the program could not be started.
     bool Start(const std::vector<std::string>& Argv);
     int StartError() const;

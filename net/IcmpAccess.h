@@ -8,7 +8,8 @@ enum class TIcmpPath {
     None,     // no way: see the reason
     Datagram, // an ICMP datagram socket (net.ipv4.ping_group_range admits a group of ours)
     Raw,      // a raw ICMP socket (this process has cap_net_raw)
-    Helper    // the ICMP helper program, which has cap_net_raw
+    Helper,   // the ICMP helper program, which has cap_net_raw
+    System    // the system's own echo service (Windows: the IP helper's ICMP functions)
 };
 
 struct TIcmpAccess {

@@ -3,7 +3,8 @@
 // socket where net.ipv4.ping_group_range allows it, else a raw ICMP socket (needs
 // CAP_NET_RAW), else the ICMP helper program, which holds that capability itself. Answers
 // are matched to this socket's own requests by identifier and sequence, never by the source
-// address alone. Callers see the same answers whichever way is taken.
+// address alone. On Windows: the system's echo service (IcmpSendEcho2), which needs no
+// privilege. Callers see the same answers whichever way is taken.
 // The platform's implementation lives in its own folder (linux/Icmp.cpp beside this
 // header); this header uses no platform header.
 #include "net/IcmpAccess.h"
@@ -41,6 +42,9 @@ struct TIcmpSendOptions {
     int Ttl = -1;  // time-to-live; -1 keeps the system's default
     int Tos = 0;   // type of service
     int Flags = 0; // IP header flags; 0x02 asks for "don't fragment"
+    // Where the system itself waits for the answer (Windows' echo service): how long it may,
+    // ms; the caller's own deadline at Receive is what counts.
+    std::uint32_t WaitMs = 5000;
 };
 
 // One answer to a request of this socket: an echo reply (Status 0) or an ICMP error

@@ -40,7 +40,9 @@ bool PingIp(const std::string& Address)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     constexpr std::uint16_t sequence = 1;
-    if (socket.SendEcho(destination, sequence, nullptr, 0, TIcmpSendOptions{}) != IpStatus::Success)
+    TIcmpSendOptions options;
+    options.WaitMs = static_cast<std::uint32_t>(timeout.count());
+    if (socket.SendEcho(destination, sequence, nullptr, 0, options) != IpStatus::Success)
         return false;
     while (auto answer = socket.Receive(deadline)) {
         if (answer->Sequence != sequence)

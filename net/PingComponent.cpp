@@ -2,13 +2,11 @@
 
 #include "net/IcmpSocket.h"
 #include "net/Ping.h"
+#include "net/Sockets.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstring>
 #include <mutex>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <thread>
 
 namespace
@@ -31,15 +29,16 @@ std::string TrimControls(const std::string& Text)
     return Text.substr(begin, end - begin);
 }
 
-std::uint16_t LookupErrorCode(int Error)
+std::uint16_t LookupErrorCode(TLookupError Error)
 {
     switch (Error) {
-    case EAI_NONAME:
+    case TLookupError::None:
+        return 0;
+    case TLookupError::NoName:
         return 11001; // host not found
-    case EAI_AGAIN:
+    case TLookupError::TryAgain:
         return 11002; // try again
-    case EAI_NODATA:
-    case EAI_ADDRFAMILY:
+    case TLookupError::NoData:
         return 11004; // no address of that kind
     default:
         return 11003; // non-recoverable
@@ -147,8 +146,8 @@ std::string IcmpErrorString(std::uint32_t Code)
 
 bool IsIPv6Literal(const std::string& Text)
 {
-    in6_addr address{};
-    return inet_pton(AF_INET6, Text.c_str(), &address) == 1;
+    std::uint8_t address[16];
+    return ParseIpv6Text(Text, address);
 }
 
 // ---------------------------------------------------------------------------- TICMP
@@ -193,15 +192,11 @@ void TICMP::Resolve()
         // A name: the resolver's first IPv4 address; none marks the address unreadable.
         FDestination = 0xFFFFFFFFu;
         FHostIP.clear();
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
-            FDestination = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+        const TLookupAnswer found = LookupFirstAddress(host, TAddressFamily::Ipv4);
+        if (found.Error == TLookupError::None) {
+            FDestination = found.Ipv4;
             FHostIP = DottedIpv4Text(FDestination);
         }
-        if (found)
-            freeaddrinfo(found);
     }
     FAddrResolved = true;
 }
@@ -239,6 +234,7 @@ int TICMP::Ping()
         options.Ttl = FTTL & 0xff;
         options.Tos = 0;
         options.Flags = FFlags & 0xff;
+        options.WaitMs = static_cast<std::uint32_t>(std::max(0, FTimeout));
         const std::uint16_t sequence = ++FSequence;
         const auto start = std::chrono::steady_clock::now();
         const auto deadline = start + std::chrono::milliseconds(std::max(0, FTimeout));
@@ -349,14 +345,14 @@ void TPing::DnsLookup(const std::string& HostName)
     job->Owner = this;
     job->Post = FPost;
     FDnsJob = job;
-    int family = AF_INET;
+    TAddressFamily family = TAddressFamily::Ipv4;
     switch (FIcmp->SocketFamily()) {
     case TSocketFamily::sfAny:
-        family = AF_UNSPEC;
+        family = TAddressFamily::Any;
         break;
     case TSocketFamily::sfAnyIPv6:
     case TSocketFamily::sfIPv6:
-        family = AF_INET6;
+        family = TAddressFamily::Ipv6;
         break;
     default:
         break;
@@ -365,32 +361,15 @@ void TPing::DnsLookup(const std::string& HostName)
     // and joined at the latest by its destructor. An abandoned job reports nothing.
     JoinLookups(false);
     std::thread worker([job, HostName, family] {
-        addrinfo hints{};
-        hints.ai_family = family;
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo* found = nullptr;
-        const int rc = getaddrinfo(HostName.c_str(), nullptr, &hints, &found);
-        std::string result;
-        TSocketFamily resultFamily = TSocketFamily::sfIPv4;
-        if (rc == 0 && found) {
-            char text[INET6_ADDRSTRLEN] = {};
-            if (found->ai_family == AF_INET6) {
-                inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_addr, text,
-                          sizeof text);
-                resultFamily = TSocketFamily::sfIPv6;
-            } else {
-                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text,
-                          sizeof text);
-            }
-            result = text;
-        }
-        if (found)
-            freeaddrinfo(found);
+        const TLookupAnswer found = LookupFirstAddress(HostName, family);
         std::lock_guard lock(job->Mutex);
         job->Finished = true;
-        job->Error = rc == 0 ? 0 : LookupErrorCode(rc);
-        job->Result = result;
-        job->ResultFamily = resultFamily;
+        job->Error = LookupErrorCode(found.Error);
+        if (found.Error == TLookupError::None) {
+            job->Result = found.Text;
+            job->ResultFamily =
+                found.Family == TAddressFamily::Ipv6 ? TSocketFamily::sfIPv6 : TSocketFamily::sfIPv4;
+        }
         // Posted under the lock: once the owner has abandoned the job, nothing is posted.
         if (!job->Abandoned && job->Post)
             job->Post([job] {

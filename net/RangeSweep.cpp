@@ -23,12 +23,14 @@ void TRangeSweep::SendAhead()
         probe.Address = FPrefix + std::to_string(probe.Value);
         const auto sequence = static_cast<std::uint16_t>(FFrontSequence + FProbes.size());
         std::uint32_t destination = 0;
+        TIcmpSendOptions options;
+        options.WaitMs = static_cast<std::uint32_t>(FTimeout.count());
         probe.Deadline = std::chrono::steady_clock::now() + FTimeout;
         // Like PingIp: no socket, an unreadable address, an address of 0.0.0.0/8 or a failed
         // send is a silent address.
         if (!FOpen || !ProbeAddressFromText(probe.Address, destination) ||
             IsThisNetworkAddress(destination) ||
-            FSocket->SendEcho(destination, sequence, nullptr, 0, TIcmpSendOptions{}) != IpStatus::Success)
+            FSocket->SendEcho(destination, sequence, nullptr, 0, options) != IpStatus::Success)
             probe.State = TState::Silent;
         FProbes.push_back(std::move(probe));
     }

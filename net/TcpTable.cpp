@@ -1,22 +1,29 @@
 #include "net/TcpTable.h"
 
 #include "net/Ipv4Text.h"
+#include "net/Sockets.h"
 #include "net/TcpTableSource.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <charconv>
 #include <cstring>
-#include <netinet/in.h>
 #include <tuple>
 
 namespace
 {
 
+// A field as the row holds it (network byte order in memory) to its host-order value.
+std::uint32_t FromNetworkOrder(std::uint32_t Field)
+{
+    unsigned char b[4];
+    std::memcpy(b, &Field, sizeof b);
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+}
+
 auto SortKey(const MIB_TCPROW_OWNER_PID& R)
 {
-    return std::make_tuple(ntohl(R.dwLocalAddr), TcpRowPort(R.dwLocalPort), ntohl(R.dwRemoteAddr),
-                           TcpRowPort(R.dwRemotePort));
+    return std::make_tuple(FromNetworkOrder(R.dwLocalAddr), TcpRowPort(R.dwLocalPort),
+                           FromNetworkOrder(R.dwRemoteAddr), TcpRowPort(R.dwRemotePort));
 }
 
 std::string PortText(std::uint32_t Field)
@@ -64,17 +71,16 @@ void ProcessNameFromPid(const TProcessSnapshot& Snapshot, std::uint32_t Pid, std
 
 std::uint16_t TcpRowPort(std::uint32_t Field)
 {
-    return ntohs(static_cast<std::uint16_t>(Field & 0xFFFFu));
+    // The port's two bytes are the first two in memory, high byte first.
+    const auto port = static_cast<std::uint16_t>(Field & 0xFFFFu);
+    unsigned char b[2];
+    std::memcpy(b, &port, sizeof b);
+    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
 }
 
 std::string TcpRow6AddressText(const std::uint8_t (&Address)[16])
 {
-    // inet_ntop writes the RFC 5952 form: lower case, no leading zeros, the longest run of
-    // two or more zero groups (the first of equal runs) as "::", ::ffff:a.b.c.d for mapped.
-    char buf[INET6_ADDRSTRLEN];
-    if (!::inet_ntop(AF_INET6, Address, buf, sizeof buf))
-        return {};
-    return buf;
+    return Ipv6AddressText(Address);
 }
 
 std::string TcpRowAddressText(std::uint32_t Address)

@@ -1,5 +1,9 @@
 #include "version/VersionRecord.h"
 
+#ifdef _WIN32
+#include "version/VersionResource.h"
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -227,11 +231,25 @@ std::string TVersionInfo::ReadRecordSection(const std::string& FileName)
     return TElfReader(file, std::uint64_t(size)).RecordSection();
 }
 
+std::string TVersionInfo::RunningExecutable()
+{
+#ifdef _WIN32
+    return RunningExecutableFile();
+#else
+    return "/proc/self/exe"; // whatever name or link it was started by
+#endif
+}
+
 void TVersionInfo::Read()
 {
     FValid = false;
     FBuffer.clear();
     FValues.clear();
+#ifdef _WIN32
+    // Windows: the executable's version resource.
+    FValid = ReadVersionResource(FFileName, FBuffer, FValues);
+    return;
+#endif
     std::string record = ReadRecordSection(FFileName);
     // The section ends with the NUL the build puts after the text.
     while (!record.empty() && record.back() == '\0')
@@ -255,6 +273,10 @@ bool TVersionInfo::QueryValue(const std::string& Path, std::string& Value) const
     if (!FValid)
         return false;
     const auto it = FValues.find(Path);
+#ifdef _WIN32
+    if (it == FValues.end())
+        return QueryVersionResource(FBuffer, Path, Value);
+#endif
     if (it == FValues.end())
         return false;
     Value = it->second;

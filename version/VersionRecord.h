@@ -1,6 +1,7 @@
 #pragma once
-// Reads the version record an executable carries (the ELF section .quillo.version,
-// written at build time) and answers its values by query path, as "\StringFileInfo\"
+// Reads the version record an executable carries (on Linux the ELF section
+// .quillo.version, written at build time; on Windows its version resource) and answers its values by query
+// path, as "\StringFileInfo\"
 // + translation + "\" + name, "\VarFileInfo\Translation", and the fixed part "\FileVersion",
 // "\ProductVersion" (a.b.c.d). A file without a record answers empty texts and zeros.
 // Texts are UTF-8.
@@ -49,6 +50,9 @@ class TVersionInfo
 
     // The raw query: true and Value set when the record holds Path.
     bool QueryValue(const std::string& Path, std::string& Value) const;
+
+    // The file of the running executable, for reading its own record.
+    static std::string RunningExecutable();
 
     // The bytes of the record section in an ELF file; empty when there is none.
     static std::string ReadRecordSection(const std::string& FileName);

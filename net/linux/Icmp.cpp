@@ -126,42 +126,11 @@ std::string IcmpAccessText(const TIcmpAccess& Access)
         return "ICMP echo through a raw ICMP socket (this process has cap_net_raw)";
     case TIcmpPath::Helper:
         return "ICMP echo through the ICMP helper " + Access.Detail;
+    case TIcmpPath::System: // not a path of Linux's
     case TIcmpPath::None:
         break;
     }
     return "ICMP echo is not available: " + Access.Detail;
-}
-
-std::uint32_t IcmpErrorToStatus(int Type, int Code)
-{
-    switch (Type) {
-    case DestUnreachable:
-        switch (Code) {
-        case 0:  // network
-        case 6:  // network unknown
-        case 9:  // network administratively prohibited
-        case 11: // network for this type of service
-            return IpStatus::DestNetUnreachable;
-        case 2:
-            return IpStatus::DestProtUnreachable;
-        case 3:
-            return IpStatus::DestPortUnreachable;
-        case 4: // fragmentation needed but "don't fragment" set
-            return IpStatus::PacketTooBig;
-        case 5:
-            return IpStatus::BadRoute;
-        default: // host, host unknown, host or communication prohibited, ...
-            return IpStatus::DestHostUnreachable;
-        }
-    case TimeExceeded:
-        return Code == 1 ? IpStatus::TtlExpiredReassembly : IpStatus::TtlExpiredTransit;
-    case ParameterProblem:
-        return IpStatus::ParamProblem;
-    case SourceQuenchType:
-        return IpStatus::SourceQuench;
-    default:
-        return IpStatus::GeneralFailure;
-    }
 }
 
 TIcmpSocket::TImpl::~TImpl()
