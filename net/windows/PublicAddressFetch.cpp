@@ -237,9 +237,13 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
 
     DWORD redirects = MaxRedirects;
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS; // http and https both ways, as on Linux
+    // Each call on connections of its own: a pooled one would skip the authority check
+    // this call makes (and carry another call's state).
+    DWORD noKeepAlive = WINHTTP_DISABLE_KEEP_ALIVE;
     bool set = ::WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
                                   sizeof redirects) &&
-               ::WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+               ::WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy) &&
+               ::WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noKeepAlive, sizeof noKeepAlive);
     // An extra CA bundle: the system's check of the authority is set aside and made here,
     // against the bundle and the system's store together.
     TStore authorities;
