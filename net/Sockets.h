@@ -62,6 +62,10 @@ int ListenOnSocket(TSocketHandle Socket);
 std::uint16_t SocketLocalPort(TSocketHandle Socket);
 void CloseSocketHandle(TSocketHandle Socket);
 
+// Binds a UDP socket to Address (a numeric IPv4 or IPv6 address) and Port, and closes it
+// again: 0, the resolver's code, or the system's error code.
+int BindUdpSocket(const std::string& Address, std::uint16_t Port);
+
 // The codes the probe gives for steps that never reach the system.
 int NoNameErrorCode();        // an empty name
 int BadSocketErrorCode();     // no socket at all

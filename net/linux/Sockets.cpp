@@ -209,3 +209,22 @@ int NoDestinationErrorCode()
 {
     return EDESTADDRREQ;
 }
+
+int BindUdpSocket(const std::string& Address, std::uint16_t Port)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    TAddrInfoList found;
+    const int rc = ::getaddrinfo(Address.c_str(), std::to_string(Port).c_str(), &hints, &found.List);
+    if (rc != 0 || !found.List)
+        return rc != 0 ? rc : EAI_NONAME;
+    const addrinfo* a = found.List;
+    const int fd = ::socket(a->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0)
+        return errno;
+    const int error = ::bind(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}

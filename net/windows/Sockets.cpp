@@ -228,3 +228,26 @@ int NoDestinationErrorCode()
 {
     return WSAEDESTADDRREQ;
 }
+
+int BindUdpSocket(const std::string& Address, std::uint16_t Port)
+{
+    ADDRINFOW hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    TAddrInfoList found;
+    const int rc = Resolve(Address.c_str(), std::to_string(Port).c_str(), hints, found);
+    if (rc != 0 || !found.List)
+        return rc != 0 ? rc : WSAHOST_NOT_FOUND;
+    const ADDRINFOW* a = found.List;
+    const SOCKET s =
+        ::WSASocketW(a->ai_family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET)
+        return ::WSAGetLastError();
+    BOOL exclusive = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                 sizeof exclusive);
+    const int error = ::bind(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0 ? 0 : ::WSAGetLastError();
+    ::closesocket(s);
+    return error;
+}
