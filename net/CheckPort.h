@@ -66,8 +66,8 @@ class TPortProbe
     bool FHasAddress = false;
     int FResolveError = 0; // the resolver's answer for FAddressText
     TAddressFamily FFamily = TAddressFamily::Any;
-    TSocketEndpoint FAddress;                // FAddressText resolved, its port the last probe's
-    TSocketHandle FSpare = NoSocketHandle;   // a socket never bound, or none
+    TSocketEndpoint FAddress;              // FAddressText resolved, its port the last probe's
+    TSocketHandle FSpare = NoSocketHandle; // a socket never bound, or none
 };
 
 // Four dot-separated parts of decimal digits, each 0..255.

@@ -3,12 +3,11 @@
 #include "net/CheckPort.h"
 #include "net/Ipv4Text.h"
 #include "net/ProcessDetails.h"
+#include "net/Sockets.h"
 #include "net/Utf8Text.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <netdb.h>
 
 namespace
 {
@@ -111,12 +110,12 @@ TListenProbe JudgeListenError(std::uint16_t Port, TEndpointProtocol Protocol, in
     probe.UnprivilegedStart = UnprivilegedPortStart();
     if (Error == 0) {
         probe.Verdict = TListenVerdict::Possible;
-    } else if (Error == EADDRINUSE) {
+    } else if (SocketErrorKind(Error) == TSocketErrorKind::AddressInUse) {
         probe.Verdict = TListenVerdict::InUse;
         TEndpointTable table;
         if (ReadEndpointTable(table))
             probe.InUseBy = HoldersOf(table, Port, Protocol);
-    } else if (Error == EACCES || Error == EPERM) {
+    } else if (SocketErrorKind(Error) == TSocketErrorKind::AccessDenied) {
         const bool low = probe.UnprivilegedStart && Port < *probe.UnprivilegedStart;
         probe.Verdict =
             low && !MayBindPrivilegedPorts() ? TListenVerdict::Privileged : TListenVerdict::NotPermitted;
@@ -133,8 +132,7 @@ TListenProbe ProbeListen(std::uint16_t Port, const std::string& Address, TEndpoi
 
 std::string ListenReasonText(std::uint16_t Port, const TListenProbe& Probe)
 {
-    const std::string system =
-        Probe.Error < 0 ? std::string(::gai_strerror(Probe.Error)) : std::string(std::strerror(Probe.Error));
+    const std::string system = SocketErrorText(Probe.Error);
     switch (Probe.Verdict) {
     case TListenVerdict::Possible:
         return {};

@@ -27,7 +27,7 @@ enum class TListenVerdict : std::uint8_t {
 
 struct TListenProbe {
     TListenVerdict Verdict = TListenVerdict::Possible;
-    int Error = 0;                        // errno, or the resolver's negative code
+    int Error = 0;                        // the system's or the resolver's code (net/Sockets.h)
     std::optional<int> UnprivilegedStart; // the system's setting, when it says
     std::vector<TPortHolder> InUseBy;     // for InUse: the holders that can be seen
 };

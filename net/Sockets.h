@@ -66,6 +66,13 @@ void CloseSocketHandle(TSocketHandle Socket);
 // again: 0, the resolver's code, or the system's error code.
 int BindUdpSocket(const std::string& Address, std::uint16_t Port);
 
+// What an error code of the calls above (or of the probes built on them) means to a caller
+// that tells a port in use and a refusal apart from other failures.
+enum class TSocketErrorKind { Other, AddressInUse, AccessDenied };
+TSocketErrorKind SocketErrorKind(int Code);
+// The system's or the resolver's text for such a code.
+std::string SocketErrorText(int Code);
+
 // The codes the probe gives for steps that never reach the system.
 int NoNameErrorCode();        // an empty name
 int BadSocketErrorCode();     // no socket at all

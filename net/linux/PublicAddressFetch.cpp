@@ -206,7 +206,8 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
         Api().curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        Api().curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) ==
+            CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK &&
@@ -214,7 +215,8 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
         && Api().curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK   // never a proxy from the environment
         && Api().curl_easy_setopt(e, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4)) ==
                CURLE_OK // the IPv4 address is wanted
-        && Api().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK &&
+        && Api().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CallLimit.count())) ==
+               CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(CallLimit.count())) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&

@@ -195,6 +195,21 @@ void CloseSocketHandle(TSocketHandle Socket)
     ::close(static_cast<int>(Socket));
 }
 
+TSocketErrorKind SocketErrorKind(int Code)
+{
+    if (Code == EADDRINUSE)
+        return TSocketErrorKind::AddressInUse;
+    if (Code == EACCES || Code == EPERM)
+        return TSocketErrorKind::AccessDenied;
+    return TSocketErrorKind::Other;
+}
+
+std::string SocketErrorText(int Code)
+{
+    // The resolver's codes are negative, errno values positive.
+    return Code < 0 ? std::string(::gai_strerror(Code)) : std::string(std::strerror(Code));
+}
+
 int NoNameErrorCode()
 {
     return EAI_NONAME;

@@ -146,7 +146,8 @@ class TCallLimit
                       ::WinHttpCloseHandle(Request);
                       return;
                   }
-                  FDone.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, StopCheck));
+                  FDone.wait_for(lock,
+                                 std::min<std::chrono::steady_clock::duration>(deadline - now, StopCheck));
               }
           })
     {

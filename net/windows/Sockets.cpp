@@ -214,6 +214,21 @@ void CloseSocketHandle(TSocketHandle Socket)
     ::closesocket(static_cast<SOCKET>(Socket));
 }
 
+TSocketErrorKind SocketErrorKind(int Code)
+{
+    if (Code == WSAEADDRINUSE)
+        return TSocketErrorKind::AddressInUse;
+    // Also a port another socket holds for its exclusive use, or one the system reserves.
+    if (Code == WSAEACCES)
+        return TSocketErrorKind::AccessDenied;
+    return TSocketErrorKind::Other;
+}
+
+std::string SocketErrorText(int Code)
+{
+    return SystemErrorText(static_cast<unsigned long>(Code));
+}
+
 int NoNameErrorCode()
 {
     return WSAHOST_NOT_FOUND;

@@ -1,9 +1,12 @@
 #include "net/CheckPort.h"
 #include "net/ConsoleCommand.h"
+#include "net/EndpointTable.h"
 #include "net/HostIdentity.h"
 #include "net/IcmpSocket.h"
 #include "net/NetworkReport.h"
 #include "net/PingComponent.h"
+#include "net/PortHolder.h"
+#include "net/ProcessDetails.h"
 #include "net/PublicAddress.h"
 #include "net/Sockets.h"
 #include "net/TcpTable.h"
@@ -11,13 +14,18 @@
 #include "report/ReportFile.h"
 #include "version/VersionRecord.h"
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
@@ -232,6 +240,139 @@ TEST(WindowsTcpTable, OwnListenerIsListedWithThisProcessAndItsName)
         std::string::npos);
 }
 
+// The endpoint table has this process's own TCP listener and UDP socket, each with its
+// protocol, address, port and state, and (where the system names owners) this process and
+// its program.
+TEST(WindowsEndpointTable, OwnTcpListenerAndUdpSocketAreListed)
+{
+    TBlockingTcpSocket listener;
+    listener.Bind("127.0.0.1", "0");
+    listener.Listen();
+    ASSERT_TRUE(listener.Listening());
+    const std::uint16_t tcpPort = listener.LocalPort();
+    const SOCKET udp = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_NE(udp, INVALID_SOCKET);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(udp, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    int length = sizeof address;
+    ASSERT_EQ(::getsockname(udp, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::uint16_t udpPort = ntohs(address.sin_port);
+
+    TEndpointTable table;
+    ASSERT_TRUE(ReadEndpointTable(table));
+    EXPECT_TRUE(table.Owners.Complete());
+    auto find = [&](TEndpointProtocol Protocol, std::uint16_t Port) {
+        return std::find_if(table.Endpoints.begin(), table.Endpoints.end(), [&](const TEndpoint& E) {
+            return E.Protocol == Protocol && E.LocalPort == Port &&
+                   EndpointAddressText(E, false) == "127.0.0.1";
+        });
+    };
+    const auto tcp = find(TEndpointProtocol::Tcp, tcpPort);
+    const auto udpRow = find(TEndpointProtocol::Udp, udpPort);
+    ASSERT_NE(tcp, table.Endpoints.end()) << "TCP port " << tcpPort;
+    EXPECT_EQ(EndpointStateText(*tcp), "LISTEN");
+    EXPECT_TRUE(IsListeningEndpoint(*tcp));
+    EXPECT_NE(tcp->Inode, 0u) << "a socket holds the listener";
+    const bool udpListed = udpRow != table.Endpoints.end();
+    if (udpListed) {
+        EXPECT_TRUE(IsListeningEndpoint(*udpRow));
+        EXPECT_EQ(udpRow->Family, TEndpointFamily::Ipv4);
+    }
+    ::closesocket(udp);
+    if (tcp->Pid == 0)
+        GTEST_SKIP() << "this system's tables name no owner process (wine's give pid 0)";
+    EXPECT_EQ(tcp->Pid, ::GetCurrentProcessId());
+    EXPECT_TRUE(SameProgramName(tcp->Program, "test_net_windows.exe")) << tcp->Program;
+    EXPECT_FALSE(tcp->User.empty());
+    ASSERT_TRUE(udpListed) << "UDP port " << udpPort;
+    EXPECT_EQ(udpRow->Pid, ::GetCurrentProcessId());
+}
+
+// Windows keeps no low-port rule: a refused bind is "not permitted" whatever the port, a
+// port in use names what the table shows, and the system's message gives the reason.
+TEST(WindowsPortHolder, VerdictsFollowTheSystemsCodes)
+{
+    EXPECT_FALSE(UnprivilegedPortStart().has_value());
+    EXPECT_TRUE(MayBindPrivilegedPorts());
+    struct TCase {
+        int Error;
+        TListenVerdict Verdict;
+    };
+    const TCase cases[] = {
+        {0, TListenVerdict::Possible},
+        {WSAEADDRINUSE, TListenVerdict::InUse},
+        {WSAEACCES, TListenVerdict::NotPermitted},
+        {WSAEADDRNOTAVAIL, TListenVerdict::Failed},
+    };
+    for (const auto& c : cases) {
+        for (const std::uint16_t port : {80, 8080}) {
+            const TListenProbe probe = JudgeListenError(port, TEndpointProtocol::Tcp, c.Error);
+            EXPECT_EQ(probe.Verdict, c.Verdict) << c.Error << " on port " << port;
+            const bool refused =
+                c.Verdict == TListenVerdict::NotPermitted || c.Verdict == TListenVerdict::Failed;
+            if (refused) {
+                EXPECT_EQ(ListenReasonText(port, probe).find("Error "), std::string::npos)
+                    << "the system's message, not a bare number: " << ListenReasonText(port, probe);
+            }
+        }
+    }
+
+    TBlockingTcpSocket holder;
+    holder.Bind("127.0.0.1", "0");
+    holder.Listen();
+    ASSERT_TRUE(holder.Listening());
+    const std::uint16_t port = holder.LocalPort();
+    const TListenProbe held = ProbeListen(port, "127.0.0.1", TEndpointProtocol::Tcp);
+    EXPECT_EQ(held.Verdict, TListenVerdict::InUse);
+    const TPortHolders holders = FindPortHolders(port, TEndpointProtocol::Tcp);
+    ASSERT_TRUE(holders.TableRead);
+    ASSERT_FALSE(holders.Holders.empty());
+    if (holders.Holders[0].Endpoint.Pid == 0)
+        GTEST_SKIP() << "this system's tables name no owner process (wine's give pid 0)";
+    EXPECT_EQ(holders.Holders[0].Endpoint.Pid, ::GetCurrentProcessId());
+    EXPECT_NE(holders.Holders[0].CommandLine.find("test_net_windows"), std::string::npos)
+        << holders.Holders[0].CommandLine;
+}
+
+// A child's command line as it was started, one argument ending in a NUL; none for pid 0.
+TEST(WindowsProcessDetails, ACommandLineIsReadFromTheProcess)
+{
+    EXPECT_FALSE(ReadProcessCommandLine(0).has_value());
+    const auto own = ReadProcessCommandLine(::GetCurrentProcessId());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_NE(own->find("test_net_windows"), std::string::npos) << *own;
+
+    // cmd waits on its input, a pipe of ours, until the pipe closes.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, &inherit, 0));
+    ::SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = read;
+    start.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    start.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring line = L"cmd.exe /q /k rem quillo \"two words\"";
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                 nullptr, &start, &child));
+    ::CloseHandle(read);
+    const auto text = ReadProcessCommandLine(child.dwProcessId);
+    ::CloseHandle(write); // cmd reads the end of its input and leaves
+    if (::WaitForSingleObject(child.hProcess, 10000) != WAIT_OBJECT_0)
+        ::TerminateProcess(child.hProcess, 1);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    if (!text && UnderWine())
+        GTEST_SKIP() << "wine gives no other process's command line";
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, std::string("cmd.exe /q /k rem quillo \"two words\"") + '\0');
+}
+
 TEST(WindowsIcmp, LoopbackAnswersTheSystemsEchoService)
 {
     const TIcmpAccess access = IcmpAccess();
@@ -394,4 +535,21 @@ TEST_F(TWindowsFetch, ASilentPeerEndsTheCallWithinItsLimits)
         // Ended by the silence limit, not by the server's 30 s hold.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << mode;
     }
+}
+
+// A fetch asked to stop ends with "error" long before silence would end it; one stopped
+// before it starts ends at once.
+TEST_F(TWindowsFetch, StopEndsAWaitingFetch)
+{
+    const std::atomic<bool> stopped{true};
+    EXPECT_EQ(GetPublicAddress(Url("ok"), stopped), "error");
+    if (UnderWine())
+        GTEST_SKIP() << "wine's WinHTTP goes on waiting after the request handle is closed: a stop "
+                        "during the call holds on Windows only";
+    std::atomic<bool> stop{false};
+    auto silent = std::async(std::launch::async, [&] { return GetPublicAddress(Url("silent"), stop); });
+    EXPECT_EQ(silent.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    stop = true;
+    ASSERT_EQ(silent.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(silent.get(), "error");
 }
