@@ -2,6 +2,7 @@
 // process snapshot for the programs and each owner's access token for its user.
 #include "net/EndpointTable.h"
 
+#include "net/windows/SystemTables.h"
 #include "net/windows/WideText.h"
 
 #include <winsock2.h>
@@ -9,7 +10,6 @@
 
 #include <iphlpapi.h>
 #include <sddl.h>
-#include <tlhelp32.h>
 
 #include <cstring>
 #include <unordered_map>
@@ -21,28 +21,10 @@ namespace
 // The IP helper's TCP states are the core's (TTcpState) number for number.
 constexpr std::uint32_t TimeWaitState = MIB_TCP_STATE_TIME_WAIT;
 
-// One read of an extended table; false when it fails. The table may grow between the size
-// query and the read: a few tries, each with the size the system asked for.
-template <class TRead> bool ReadOwnerTable(TRead Read, std::vector<unsigned char>& Buffer)
-{
-    DWORD size = 0;
-    Read(nullptr, &size);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        Buffer.assign(size + 4096, 0);
-        size = static_cast<DWORD>(Buffer.size());
-        const DWORD rc = Read(Buffer.data(), &size);
-        if (rc == NO_ERROR)
-            return true;
-        if (rc != ERROR_INSUFFICIENT_BUFFER)
-            return false;
-    }
-    return false;
-}
-
 bool ReadTcp(ULONG Family, std::vector<unsigned char>& Buffer)
 {
-    return ReadOwnerTable(
-        [Family](void* Data, DWORD* Size) {
+    return ReadSizedTable(
+        [Family](void* Data, unsigned long* Size) {
             return ::GetExtendedTcpTable(Data, Size, FALSE, Family, TCP_TABLE_OWNER_PID_ALL, 0);
         },
         Buffer);
@@ -50,8 +32,8 @@ bool ReadTcp(ULONG Family, std::vector<unsigned char>& Buffer)
 
 bool ReadUdp(ULONG Family, std::vector<unsigned char>& Buffer)
 {
-    return ReadOwnerTable(
-        [Family](void* Data, DWORD* Size) {
+    return ReadSizedTable(
+        [Family](void* Data, unsigned long* Size) {
             return ::GetExtendedUdpTable(Data, Size, FALSE, Family, UDP_TABLE_OWNER_PID, 0);
         },
         Buffer);
@@ -66,21 +48,6 @@ std::uint16_t TablePort(DWORD Port)
 void SetIpv4(std::uint8_t (&Address)[16], DWORD Value)
 {
     std::memcpy(Address, &Value, 4); // already in network byte order
-}
-
-// The program file name of every process, taken at one moment.
-std::unordered_map<std::uint32_t, std::string> ProcessNames()
-{
-    std::unordered_map<std::uint32_t, std::string> names;
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return names;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
-        names[entry.th32ProcessID] = Utf8FromWide(entry.szExeFile);
-    ::CloseHandle(snapshot);
-    return names;
 }
 
 // The account a process runs as: its name, the SID's text when the name cannot be looked
@@ -185,7 +152,8 @@ bool ReadEndpointTable(TEndpointTable& Table)
 
     // Windows has no socket inodes: each row a socket holds gets a key of its own (its place
     // in this read); a connection in TIME_WAIT is held by no socket and keeps 0, as on Linux.
-    const auto names = ProcessNames();
+    std::unordered_map<std::uint32_t, std::string> names;
+    ReadProcessFileNames(names); // without a snapshot the programs stay unknown
     std::unordered_map<std::uint32_t, std::string> users;
     std::uint64_t key = 0;
     for (TEndpoint& e : out) {

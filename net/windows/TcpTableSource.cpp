@@ -1,6 +1,6 @@
 #include "net/TcpTableSource.h"
 
-#include "net/windows/WideText.h"
+#include "net/windows/SystemTables.h"
 
 // The IP helper names its row record as the core does; its own is renamed here, and only
 // the core's is seen below.
@@ -9,7 +9,6 @@
 #include <ws2tcpip.h>
 
 #include <iphlpapi.h>
-#include <tlhelp32.h>
 #undef MIB_TCPROW_OWNER_PID
 
 #include <cstring>
@@ -21,35 +20,11 @@ namespace
 // One read of the extended table of Family with the owning pids; false when it fails.
 bool ReadOwnerTable(ULONG Family, std::vector<unsigned char>& Buffer)
 {
-    // The table may grow between the size query and the read: a few tries, each with
-    // the size the system asked for.
-    DWORD size = 0;
-    ::GetExtendedTcpTable(nullptr, &size, FALSE, Family, TCP_TABLE_OWNER_PID_ALL, 0);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        Buffer.assign(size + 4096, 0);
-        size = static_cast<DWORD>(Buffer.size());
-        const DWORD rc =
-            ::GetExtendedTcpTable(Buffer.data(), &size, FALSE, Family, TCP_TABLE_OWNER_PID_ALL, 0);
-        if (rc == NO_ERROR)
-            return true;
-        if (rc != ERROR_INSUFFICIENT_BUFFER)
-            return false;
-    }
-    return false;
-}
-
-// The program file name of every process, taken at one moment.
-bool ReadProcessNames(std::unordered_map<std::uint32_t, std::string>& Names)
-{
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
-        Names[entry.th32ProcessID] = Utf8FromWide(entry.szExeFile);
-    ::CloseHandle(snapshot);
-    return true;
+    return ReadSizedTable(
+        [Family](void* Data, unsigned long* Size) {
+            return ::GetExtendedTcpTable(Data, Size, FALSE, Family, TCP_TABLE_OWNER_PID_ALL, 0);
+        },
+        Buffer);
 }
 
 } // namespace
@@ -85,7 +60,7 @@ bool ReadSystemTcpTable(TTcpTable& Table)
             Table.Rows6.push_back(row);
         }
     }
-    Table.Snapshot.Readable = ReadProcessNames(Table.Snapshot.Names);
+    Table.Snapshot.Readable = ReadProcessFileNames(Table.Snapshot.Names);
     if (Table.Snapshot.Readable) {
         // Only the owners of endpoints are kept; the system's idle process has no name.
         std::unordered_map<std::uint32_t, std::string> owners;

@@ -290,8 +290,8 @@ TEST(WindowsEndpointTable, OwnTcpListenerAndUdpSocketAreListed)
     EXPECT_EQ(udpRow->Pid, ::GetCurrentProcessId());
 }
 
-// Windows keeps no low-port rule: a refused bind is "not permitted" whatever the port, a
-// port in use names what the table shows, and the system's message gives the reason.
+// Windows keeps no low-port rule: a refused bind is "not permitted" with the system's
+// reason whatever the port, and a port in use names what the table shows.
 TEST(WindowsPortHolder, VerdictsFollowTheSystemsCodes)
 {
     EXPECT_FALSE(UnprivilegedPortStart().has_value());
@@ -299,23 +299,22 @@ TEST(WindowsPortHolder, VerdictsFollowTheSystemsCodes)
     struct TCase {
         int Error;
         TListenVerdict Verdict;
+        std::string Reason; // how the reason starts
     };
     const TCase cases[] = {
-        {0, TListenVerdict::Possible},
-        {WSAEADDRINUSE, TListenVerdict::InUse},
-        {WSAEACCES, TListenVerdict::NotPermitted},
-        {WSAEADDRNOTAVAIL, TListenVerdict::Failed},
+        {0, TListenVerdict::Possible, ""},
+        {WSAEADDRINUSE, TListenVerdict::InUse, "in use by "},
+        {WSAEACCES, TListenVerdict::NotPermitted, "not permitted (" + SocketErrorText(WSAEACCES) + ")"},
+        {WSAEADDRNOTAVAIL, TListenVerdict::Failed, SocketErrorText(WSAEADDRNOTAVAIL)},
     };
+    // (wine has no message for some Winsock codes: those read "Error <code>")
+    EXPECT_EQ(SocketErrorText(WSAEACCES).find("Error "), std::string::npos) << SocketErrorText(WSAEACCES);
     for (const auto& c : cases) {
         for (const std::uint16_t port : {80, 8080}) {
             const TListenProbe probe = JudgeListenError(port, TEndpointProtocol::Tcp, c.Error);
             EXPECT_EQ(probe.Verdict, c.Verdict) << c.Error << " on port " << port;
-            const bool refused =
-                c.Verdict == TListenVerdict::NotPermitted || c.Verdict == TListenVerdict::Failed;
-            if (refused) {
-                EXPECT_EQ(ListenReasonText(port, probe).find("Error "), std::string::npos)
-                    << "the system's message, not a bare number: " << ListenReasonText(port, probe);
-            }
+            EXPECT_EQ(ListenReasonText(port, probe).rfind(c.Reason, 0), 0u)
+                << c.Error << " on port " << port << ": " << ListenReasonText(port, probe);
         }
     }
 
