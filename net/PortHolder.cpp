@@ -37,6 +37,15 @@ std::string OwnerText(const TEndpoint& E)
     return program + " (pid " + std::to_string(E.Pid) + ", user " + E.User + ")";
 }
 
+// The holder's command line line: the line, "(none)" for a process without arguments (a
+// kernel thread), or why it cannot be read.
+std::string CommandLineShown(const TPortHolder& H)
+{
+    if (!H.CommandLineProblem.empty())
+        return "(cannot be read: " + H.CommandLineProblem + ")";
+    return H.CommandLine.empty() ? std::string("(none)") : H.CommandLine;
+}
+
 std::vector<TPortHolder> HoldersOf(const TEndpointTable& Table, std::uint16_t Port,
                                    TEndpointProtocol Protocol)
 {
@@ -44,10 +53,14 @@ std::vector<TPortHolder> HoldersOf(const TEndpointTable& Table, std::uint16_t Po
     for (const TEndpoint& e : Table.Endpoints) {
         if (e.Protocol != Protocol || e.LocalPort != Port)
             continue;
-        TPortHolder h{e, {}};
-        if (e.Pid != 0)
-            if (const auto raw = ReadProcessCommandLine(e.Pid))
-                h.CommandLine = CommandLineText(*raw);
+        TPortHolder h{e, {}, {}};
+        if (e.Pid != 0) {
+            const TResult<std::string> raw = ReadProcessCommandLine(e.Pid);
+            if (raw)
+                h.CommandLine = CommandLineText(raw.Value());
+            else
+                h.CommandLineProblem = CommandLineText(raw.Failure().Text);
+        }
         holders.push_back(std::move(h));
     }
     // Listeners first: they are what holds the port; the connections on it follow.
@@ -204,9 +217,7 @@ void WritePortHolders(TLogSink& Sink, const TPortHolders& Answer)
         Sink.AppendLogLine(OwnerText(e) + " on " + EndpointAddressText(e, false) + ", " +
                            EndpointStateText(e));
         if (e.Pid != 0)
-            Sink.AppendLogLine("    command line: " + (h.CommandLine.empty()
-                                                           ? std::string("(none or cannot be read)")
-                                                           : h.CommandLine));
+            Sink.AppendLogLine("    command line: " + CommandLineShown(h));
     }
     if (Answer.Probe) {
         const std::string text = ListenProbeText(Answer.Port, *Answer.Probe);

@@ -13,7 +13,8 @@
 
 struct TPortHolder {
     TEndpoint Endpoint;
-    std::string CommandLine; // as shown: arguments joined by blanks, control characters escaped
+    std::string CommandLine;        // as shown: arguments joined by blanks, control characters escaped
+    std::string CommandLineProblem; // why the command line cannot be read; empty when it was read
 };
 
 // Why a listener cannot be set up on a port.

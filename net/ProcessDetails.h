@@ -1,14 +1,17 @@
 #pragma once
 // What the port holder answer asks of the platform beyond the endpoint table: a process's
 // command line and who may bind the low ports. The platform fills it
-// (linux/ProcessDetails.cpp beside this header).
+// (linux/ProcessDetails.cpp and windows/ProcessDetails.cpp beside this header).
+#include "net/Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
-// A process's arguments as the kernel keeps them, each followed by a NUL; nullopt when the
-// process is gone or cannot be looked into. Empty for a process without arguments.
-std::optional<std::string> ReadProcessCommandLine(std::uint32_t Pid);
+// A process's arguments as the system keeps them, each followed by a NUL; empty for a
+// process without arguments. When it cannot be read, the failure says why in a phrase
+// ("the process has ended", or the system's own text) with the system's code.
+TResult<std::string> ReadProcessCommandLine(std::uint32_t Pid);
 
 // The lowest port an unprivileged process may bind in this network namespace; nullopt
 // when the system does not say.

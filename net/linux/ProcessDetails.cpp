@@ -1,20 +1,49 @@
 #include "net/ProcessDetails.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+#include <unistd.h>
 
-std::optional<std::string> ReadProcessCommandLine(std::uint32_t Pid)
+namespace
+{
+
+TFailure CommandLineFailure(int Error)
+{
+    // /proc/<pid> goes away with the process (ESRCH while it is being torn down).
+    if (Error == ENOENT || Error == ESRCH)
+        return TFailure{"the process has ended", Error};
+    return TFailure{std::strerror(Error), Error};
+}
+
+} // namespace
+
+TResult<std::string> ReadProcessCommandLine(std::uint32_t Pid)
 {
     if (Pid == 0)
-        return std::nullopt;
-    std::ifstream in("/proc/" + std::to_string(Pid) + "/cmdline", std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
+        return TFailure{"no process", EINVAL};
+    const std::string path = "/proc/" + std::to_string(Pid) + "/cmdline";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return CommandLineFailure(errno);
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            text.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        const int error = n < 0 ? errno : 0;
+        ::close(fd);
+        if (error != 0)
+            return CommandLineFailure(error);
+        return text;
+    }
 }
 
 std::optional<int> UnprivilegedPortStart()

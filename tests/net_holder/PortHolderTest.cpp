@@ -2,12 +2,16 @@
 // command line is shown as, the port rule and the probe's verdicts.
 #include "net/PortHolder.h"
 #include "net/CheckPort.h"
+#include "net/ProcessDetails.h"
+#include "net/TcpTable.h"
 #include "support/EndpointHolderChild.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -144,6 +148,56 @@ TEST(PortHolder, NamesTheChildOnEachOfItsEndpoints)
     const TPortHolders udpOnTcpPort = FindPortHolders(child.Ports[0], TEndpointProtocol::Udp);
     for (const auto& h : udpOnTcpPort.Holders)
         EXPECT_NE(h.Endpoint.Pid, std::uint32_t(child.Pid()));
+}
+
+// The command line line names the line, says there is none, or says why it cannot be read.
+TEST(PortHolder, AMissingCommandLineSaysWhy)
+{
+    const TResult<std::string> own = ReadProcessCommandLine(std::uint32_t(::getpid()));
+    ASSERT_TRUE(own.Ok()) << own.Failure().Text;
+    EXPECT_NE(own.Value().find("test_net_holder"), std::string::npos);
+    EXPECT_EQ(own.Value().back(), '\0');
+    EXPECT_FALSE(ReadProcessCommandLine(0).Ok());
+
+    // A child that has ended and been reaped: its pid names no process now.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+    const TResult<std::string> gone = ReadProcessCommandLine(std::uint32_t(ended));
+    ASSERT_FALSE(gone.Ok()) << "pid " << ended << " was taken again at once";
+    EXPECT_EQ(gone.Failure().Text, "the process has ended");
+
+    struct TCase {
+        TPortHolder Holder;
+        std::string Line;
+    };
+    TEndpoint e;
+    e.LocalPort = 22;
+    e.State = TcpStateListen;
+    e.Pid = 812;
+    e.Inode = 1;
+    e.Program = "sshd";
+    e.User = "root";
+    const TCase cases[] = {
+        {{e, "/usr/sbin/sshd -D", ""}, "    command line: /usr/sbin/sshd -D"},
+        {{e, "", ""}, "    command line: (none)"},
+        {{e, "", gone.Failure().Text}, "    command line: (cannot be read: the process has ended)"},
+        {{e, "", "Permission denied"}, "    command line: (cannot be read: Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        TPortHolders answer;
+        answer.Port = 22;
+        answer.TableRead = true;
+        answer.Holders = {c.Holder};
+        TLines log;
+        WritePortHolders(log, answer);
+        ASSERT_EQ(log.Lines.size(), 3u) << log.All();
+        EXPECT_EQ(log.Lines[1].rfind("sshd (pid 812, user root) on ", 0), 0u) << log.All();
+        EXPECT_EQ(log.Lines[2], c.Line);
+    }
 }
 
 TEST(PortHolder, AFreePortSaysNothingHoldsItAndAListenerCouldBeSetUp)

@@ -338,10 +338,10 @@ TEST(WindowsPortHolder, VerdictsFollowTheSystemsCodes)
 // A child's command line as it was started, one argument ending in a NUL; none for pid 0.
 TEST(WindowsProcessDetails, ACommandLineIsReadFromTheProcess)
 {
-    EXPECT_FALSE(ReadProcessCommandLine(0).has_value());
-    const auto own = ReadProcessCommandLine(::GetCurrentProcessId());
-    ASSERT_TRUE(own.has_value());
-    EXPECT_NE(own->find("test_net_windows"), std::string::npos) << *own;
+    EXPECT_FALSE(ReadProcessCommandLine(0).Ok());
+    const TResult<std::string> own = ReadProcessCommandLine(::GetCurrentProcessId());
+    ASSERT_TRUE(own.Ok()) << own.Failure().Text;
+    EXPECT_NE(own.Value().find("test_net_windows"), std::string::npos) << own.Value();
 
     // cmd waits on its input, a pipe of ours, until the pipe closes.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -360,16 +360,37 @@ TEST(WindowsProcessDetails, ACommandLineIsReadFromTheProcess)
     ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                  nullptr, &start, &child));
     ::CloseHandle(read);
-    const auto text = ReadProcessCommandLine(child.dwProcessId);
+    const TResult<std::string> text = ReadProcessCommandLine(child.dwProcessId);
     ::CloseHandle(write); // cmd reads the end of its input and leaves
     if (::WaitForSingleObject(child.hProcess, 10000) != WAIT_OBJECT_0)
         ::TerminateProcess(child.hProcess, 1);
     ::CloseHandle(child.hThread);
     ::CloseHandle(child.hProcess);
-    if (!text && UnderWine())
-        GTEST_SKIP() << "wine gives no other process's command line";
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, std::string("cmd.exe /q /k rem quillo \"two words\"") + '\0');
+    if (!text.Ok() && UnderWine())
+        GTEST_SKIP() << "wine gives no other process's command line: " << text.Failure().Text;
+    ASSERT_TRUE(text.Ok()) << text.Failure().Text;
+    EXPECT_EQ(text.Value(), std::string("cmd.exe /q /k rem quillo \"two words\"") + '\0');
+}
+
+// A process that has ended: its id names no process once the last handle is closed
+// (Windows refuses to open it; wine opens it and the query finds it ended).
+TEST(WindowsProcessDetails, AnEndedProcessSaysSo)
+{
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    std::wstring line = L"cmd.exe /c rem";
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                 nullptr, &start, &child));
+    const bool ended = ::WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0;
+    if (!ended)
+        ::TerminateProcess(child.hProcess, 1);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    ASSERT_TRUE(ended);
+    const TResult<std::string> gone = ReadProcessCommandLine(child.dwProcessId);
+    ASSERT_FALSE(gone.Ok()) << "pid " << child.dwProcessId << " was taken again at once";
+    EXPECT_EQ(gone.Failure().Text, "the process has ended");
 }
 
 TEST(WindowsIcmp, LoopbackAnswersTheSystemsEchoService)
