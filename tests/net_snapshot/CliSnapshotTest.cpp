@@ -1,0 +1,49 @@
+// quillo-cli snapshot as a user runs it, in a network namespace of its own (no route, no
+// gateway: nothing leaves it), and the input it refuses.
+#include "support/CliRun.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+TEST(CliSnapshot, OfflineFindingsAndReports)
+{
+    setenv("QUILLO_PUBLIC_ADDRESS_URL", "https://127.0.0.1:1/", 1);
+    const std::string html = "/tmp/quillo-snapshot-" + std::to_string(getpid()) + ".html";
+    const TCliRun run = RunCli({"snapshot", "--lookup", "localhost", "--html", html}, TIcmpPermission::None);
+    unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
+    if (run.ExitCode == 77)
+        GTEST_SKIP() << "no network namespace can be made here";
+    // Findings: exit code 1.
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    for (const char* line : {"No default route: nothing beyond the local networks can be reached.",
+                             "No public address: the fetch failed.", "Lookup of localhost:\t",
+                             "Interfaces:", "Listening endpoints:", "Quillo:\t"})
+        EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
+    EXPECT_EQ(run.Out.find("Nothing looks wrong."), std::string::npos);
+    std::ifstream in(html);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_NE(saved.str().find("No default route"), std::string::npos);
+    std::remove(html.c_str());
+}
+
+TEST(CliSnapshot, RefusesBadInput)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"snapshot", "--lookup"},
+        {"snapshot", "--bogus"},
+        {"snapshot", "--lookup", "two words"},
+        {"snapshot", "--lookup", "a\x1b[2Jb"},
+        {"snapshot", "--lookup", std::string(300, 'a')},
+    };
+    for (const auto& args : refused) {
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(run.ExitCode, 2) << args.back();
+        EXPECT_TRUE(run.Out.empty()) << run.Out;
+        EXPECT_FALSE(run.Err.empty());
+        EXPECT_EQ(run.Err.find('\x1b'), std::string::npos);
+    }
+}
