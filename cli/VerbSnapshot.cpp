@@ -2,6 +2,8 @@
 #include "cli/CliVerbs.h"
 #include "net/PortHolder.h"
 #include "net/Snapshot.h"
+#include "report/Json.h"
+#include "report/ReportFile.h"
 #include "version/VersionRecord.h"
 
 #include <atomic>
@@ -9,18 +11,120 @@
 namespace
 {
 
+const char* Family(bool Ipv6)
+{
+    return Ipv6 ? "ipv6" : "ipv4";
+}
+
+void AddressMembers(TJsonWriter& J, const char* Name, const std::vector<TSnapshotAddress>& Addresses)
+{
+    J.Key(Name).BeginArray();
+    for (const TSnapshotAddress& a : Addresses)
+        J.BeginObject().Member("address", a.Address).Member("prefix", a.Prefix).EndObject();
+    J.EndArray();
+}
+
+// The snapshot's members of the JSON document (docs/snapshot.md).
+void SnapshotMembers(TJsonWriter& J, const TSnapshot& S)
+{
+    J.Member("taken", S.Taken)
+        .Member("computer_name", S.ComputerName)
+        .Member("user_name", S.UserName)
+        .Member("operating_system", S.OperatingSystem)
+        .Member("kernel", S.Kernel)
+        .Member("quillo_version", S.Version)
+        .Member("elapsed_ms", S.ElapsedMs);
+    J.Key("findings").BeginArray();
+    for (const std::string& f : SnapshotFindings(S))
+        J.String(f);
+    J.EndArray();
+    J.Member("interfaces_error", S.InterfacesError);
+    J.Key("interfaces").BeginArray();
+    for (const TSnapshotInterface& i : S.Interfaces) {
+        J.BeginObject()
+            .Member("name", i.Name)
+            .Member("index", i.Index)
+            .Member("up", i.Up)
+            .Member("carrier", i.Carrier)
+            .Member("loopback", i.Loopback)
+            .Member("mac", i.Mac)
+            .Member("mtu", i.Mtu);
+        AddressMembers(J, "ipv4", i.Ipv4);
+        AddressMembers(J, "ipv6", i.Ipv6);
+        J.EndObject();
+    }
+    J.EndArray();
+    J.Key("routes").BeginArray();
+    for (const TSnapshotRoute& r : S.Routes)
+        J.BeginObject()
+            .Member("family", Family(r.Ipv6))
+            .Member("destination", r.Destination)
+            .Member("prefix", r.Prefix)
+            .Member("gateway", r.Gateway)
+            .Member("interface", r.Interface)
+            .Member("metric", r.Metric)
+            .EndObject();
+    J.EndArray();
+    J.Key("gateways").BeginArray();
+    for (const TSnapshotGateway& g : S.Gateways)
+        J.BeginObject()
+            .Member("family", Family(g.Ipv6))
+            .Member("address", g.Address)
+            .Member("interface", g.Interface)
+            .Member("answer", g.Answer == TGatewayAnswer::Answered ? "answered"
+                              : g.Answer == TGatewayAnswer::Silent ? "silent"
+                                                                   : "not_checked")
+            .Member("round_trip_ms", g.RoundTripMs)
+            .Member("note", g.Note)
+            .EndObject();
+    J.EndArray();
+    J.Key("dns").BeginObject().Member("source", S.DnsSource).Key("servers").BeginArray();
+    for (const TSnapshotDnsServer& d : S.DnsServers)
+        J.BeginObject().Member("address", d.Address).Member("link", d.Link).EndObject();
+    J.EndArray().EndObject();
+    J.Key("lookup").BeginObject().Member("name", S.LookupName).Member("worked", S.LookupWorked);
+    J.Key("addresses").BeginArray();
+    for (const std::string& a : S.LookupAddresses)
+        J.String(a);
+    J.EndArray().Member("error", S.LookupError).EndObject();
+    J.Key("public_address")
+        .BeginObject()
+        .Member("url", S.PublicAddressUrl)
+        .Member("address", S.PublicAddress)
+        .Member("error", S.PublicAddressError)
+        .EndObject();
+    J.Key("listeners").BeginObject().Member("read", S.EndpointsRead).Member("owners_note", S.OwnersNote);
+    J.Key("endpoints").BeginArray();
+    for (const TSnapshotListener& l : S.Listeners)
+        J.BeginObject()
+            .Member("protocol", l.Udp ? "udp" : "tcp")
+            .Member("address", l.Address)
+            .Member("port", l.Port)
+            .Member("program", l.Program)
+            .Member("pid", l.Pid)
+            .EndObject();
+    J.EndArray().EndObject();
+    J.Key("established").BeginArray();
+    for (const TSnapshotProgramCount& c : S.Established)
+        J.BeginObject().Member("program", c.Program).Member("connections", c.Connections).EndObject();
+    J.EndArray();
+}
+
 int RunSnapshot(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     TSnapshotOptions options;
+    std::string jsonFile;
     for (std::size_t i = 0; i < Args.size(); ++i) {
         const std::string& a = Args[i];
         if (a == "--lookup" && i + 1 < Args.size() && !Args[i + 1].empty())
             options.LookupName = Args[++i];
         else if (a.rfind("--lookup=", 0) == 0 && a.size() > 9)
             options.LookupName = a.substr(9);
+        else if (a == "--json" && i + 1 < Args.size() && !Args[i + 1].empty())
+            jsonFile = Args[++i];
         else
             return CliRefuse("snapshot: unknown or incomplete argument \"" + CommandLineText(a) +
-                             "\"; usage: snapshot [--lookup NAME]");
+                             "\"; usage: snapshot [--lookup NAME] [--json FILE]");
     }
     // A name the resolver is handed as it is: no blanks, no control characters, not too long.
     for (const char c : options.LookupName)
@@ -32,12 +136,23 @@ int RunSnapshot(const std::vector<std::string>& Args, TCliOutput& Out)
     const std::atomic<bool> stop{false};
     const TSnapshot snapshot = TakeSnapshot(options, stop);
     WriteSnapshot(Out, snapshot);
-    return SnapshotFindings(snapshot).empty() ? 0 : 1;
+    if (Out.JsonMode())
+        SnapshotMembers(Out.Json(), snapshot);
+    if (!jsonFile.empty()) {
+        TJsonWriter json;
+        json.BeginObject().Member("verb", "snapshot").Member("schema_version", SnapshotSchemaVersion);
+        SnapshotMembers(json, snapshot);
+        json.EndObject();
+        std::string error;
+        if (!SaveReportFile(jsonFile, json.Text(), &error))
+            return CliFail(CliFailed, error);
+    }
+    return SnapshotFindings(snapshot).empty() ? CliDone : CliNegative;
 }
 
 } // namespace
 
-QUILLO_CLI_VERB("snapshot", "snapshot [--lookup NAME]",
+QUILLO_CLI_VERB("snapshot", "snapshot [--lookup NAME] [--json FILE]",
                 "the support snapshot: interfaces, gateways, DNS, public address, routes, listeners; "
                 "exit code 1 when something looks wrong",
-                &RunSnapshot);
+                &RunSnapshot, true);

@@ -30,6 +30,42 @@ TEST(CliSnapshot, OfflineFindingsAndReports)
     std::remove(html.c_str());
 }
 
+// The document saved with --json FILE, and the one a bare --json prints, hold to the
+// schema docs/snapshot.md describes.
+TEST(CliSnapshot, JsonHoldsToTheSchema)
+{
+    setenv("QUILLO_PUBLIC_ADDRESS_URL", "https://127.0.0.1:1/", 1);
+    const std::string file = "/tmp/quillo-snapshot-" + std::to_string(getpid()) + ".json";
+    const TCliRun saved =
+        RunCli({"snapshot", "--lookup", "localhost", "--json", file}, TIcmpPermission::None);
+    const TCliRun printed = RunCli({"snapshot", "--json", "--lookup", "localhost"}, TIcmpPermission::None);
+    unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
+    if (saved.ExitCode == 77)
+        GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(saved.ExitCode, 1) << saved.Err;
+    EXPECT_EQ(printed.ExitCode, 1) << printed.Err;
+    const std::string stdoutFile = file + ".out";
+    {
+        std::ofstream out(stdoutFile);
+        out << printed.Out;
+    }
+    for (const std::string& document : {file, stdoutFile}) {
+        const TCliRun check = RunProgram({"python3", CHECK_SCHEMA, SNAPSHOT_SCHEMA, document});
+        if (check.ExitCode == 77)
+            GTEST_SKIP() << check.Out;
+        EXPECT_EQ(check.ExitCode, 0) << document << "\n" << check.Out << check.Err;
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"No default route: nothing beyond the local networks can be reached.\""),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(printed.Out.find("\"verb\": \"snapshot\""), std::string::npos) << printed.Out;
+    std::remove(file.c_str());
+    std::remove(stdoutFile.c_str());
+}
+
 TEST(CliSnapshot, RefusesBadInput)
 {
     const std::vector<std::vector<std::string>> refused = {
@@ -46,4 +82,8 @@ TEST(CliSnapshot, RefusesBadInput)
         EXPECT_FALSE(run.Err.empty());
         EXPECT_EQ(run.Err.find('\x1b'), std::string::npos);
     }
+    // With a bare --json the refusal is the document's error.
+    const TCliRun json = RunCli({"snapshot", "--json", "--lookup"});
+    EXPECT_EQ(json.ExitCode, 2);
+    EXPECT_NE(json.Out.find("\"error\""), std::string::npos) << json.Out;
 }
