@@ -5,7 +5,14 @@
 #include "net/CommandFlows.h"
 #include "net/IcmpAccess.h"
 
+#include "net/Ipv4Text.h"
+#include "net/LinkRoutes.h"
+#include "net/RangeTargets.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace
 {
@@ -39,11 +46,99 @@ int RunPing(const std::vector<std::string>& Args, TCliOutput& Out)
     return ping.Replies() > 0 ? 0 : 1;
 }
 
-int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
+// The range verb's wider forms: what to sweep and how fast.
+struct TRangeArgs {
+    std::vector<std::string> Positional;
+    std::optional<std::string> From, To, List;
+    std::optional<long> Rate, Retries, Timeout;
+};
+
+// A list file bigger than this is refused before it is read, bytes.
+constexpr std::size_t MaxListBytes = 16 << 20;
+// A routed /16 in about three seconds.
+constexpr int DefaultRate = 20000;
+// No echo request could be sent: the system permits no ICMP socket.
+constexpr int RangeNotPermitted = 3;
+
+std::optional<std::string> ReadRangeArgs(const std::vector<std::string>& Args, TRangeArgs& Out)
 {
-    if (Args.size() != 2)
-        return CliRefuse("Usage: quillo-cli range FIRST SECOND");
-    const TResult<TRangeRequest> request = CheckRangeInput(Args[0], Args[1], Out);
+    const auto number = [](const std::string& Name, const std::string& Text, long Low, long High,
+                           std::optional<long>& Into) -> std::optional<std::string> {
+        const auto value = DecimalInt64(Text);
+        if (!value || *value < Low || *value > High)
+            return Name + " takes a whole number from " + std::to_string(Low) + " to " +
+                   std::to_string(High) + ", not \"" + Text + "\"";
+        Into = *value;
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        const std::string& a = Args[i];
+        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+            Out.Positional.push_back(a);
+            continue;
+        }
+        if (i + 1 >= Args.size())
+            return a + " needs a value";
+        const std::string& value = Args[++i];
+        std::optional<std::string> error;
+        const auto text = [&](std::optional<std::string>& Into) {
+            if (Into)
+                error = a + " is given twice";
+            Into = value;
+        };
+        const auto once = [&](std::optional<long>& Into) {
+            return Into ? std::optional(a + " is given twice") : std::nullopt;
+        };
+        if (a == "--from")
+            text(Out.From);
+        else if (a == "--to")
+            text(Out.To);
+        else if (a == "--list")
+            text(Out.List);
+        else if (a == "--rate")
+            error = once(Out.Rate) ? once(Out.Rate) : number(a, value, 1, 1000000, Out.Rate);
+        else if (a == "--retries")
+            error = once(Out.Retries) ? once(Out.Retries) : number(a, value, 0, 10, Out.Retries);
+        else if (a == "--timeout")
+            error = once(Out.Timeout) ? once(Out.Timeout) : number(a, value, 1, 60000, Out.Timeout);
+        else
+            return "Unknown option " + a + "; see quillo-cli --help";
+        if (error)
+            return error;
+    }
+    return std::nullopt;
+}
+
+TResult<std::string> ReadListText(const std::string& Name)
+{
+    std::FILE* in = Name == "-" ? stdin : std::fopen(Name.c_str(), "rb");
+    if (!in)
+        return TFailure{"Cannot read " + Name + ": " + std::strerror(errno), errno};
+    std::string text;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        text.append(buffer, got);
+        if (text.size() > MaxListBytes)
+            break;
+    }
+    const int error = std::ferror(in) ? errno : 0;
+    if (in != stdin)
+        std::fclose(in);
+    if (error)
+        return TFailure{"Cannot read " + Name + ": " + std::strerror(error), error};
+    if (text.size() > MaxListBytes)
+        return TFailure{Name + " is larger than " + std::to_string(MaxListBytes >> 20) + " MiB", 0};
+    return text;
+}
+
+constexpr const char* RangeUsage =
+    "Usage: quillo-cli range FIRST SECOND | CIDR | START-END | --from START --to END | --list FILE";
+
+// The window's form: FIRST to the last field of SECOND.
+int RunWindowRange(const std::string& First, const std::string& Second, TCliOutput& Out)
+{
+    const TResult<TRangeRequest> request = CheckRangeInput(First, Second, Out);
     if (!request)
         return CliRefuse(request.Failure().Text);
     WriteRangeHeading(Out);
@@ -57,10 +152,75 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
         });
     return 0;
 }
+
+int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
+{
+    TRangeArgs args;
+    if (const auto error = ReadRangeArgs(Args, args))
+        return CliRefuse(*error + "\n" + RangeUsage);
+    const bool wide = args.From || args.To || args.List;
+    const bool paced = args.Rate || args.Retries || args.Timeout;
+    if (!wide && !paced && args.Positional.size() == 2)
+        return RunWindowRange(args.Positional[0], args.Positional[1], Out);
+
+    TResult<TSweepTargets> targets = TFailure{RangeUsage, 0};
+    if (args.List && !args.From && !args.To && args.Positional.empty()) {
+        const auto text = ReadListText(*args.List);
+        if (!text)
+            return CliRefuse(text.Failure().Text);
+        targets =
+            ReadListTargets(text.Value(), *args.List == "-" ? std::string("standard input") : *args.List);
+    } else if (args.From && args.To && !args.List && args.Positional.empty()) {
+        targets = ReadSpanTargets(*args.From, *args.To);
+    } else if (!wide && args.Positional.size() == 1 && args.Positional[0].find('/') != std::string::npos) {
+        targets = ReadCidrTargets(args.Positional[0]);
+    } else if (!wide && args.Positional.size() == 1 && args.Positional[0].find('-') != std::string::npos) {
+        targets = ReadSpanTargets(args.Positional[0]);
+    } else if (!wide && args.Positional.size() == 2) {
+        targets =
+            TFailure{"--rate, --retries and --timeout go with the CIDR, START-END, --from/--to and --list "
+                     "forms; FIRST SECOND sweeps as the window does",
+                     0};
+    }
+    if (!targets)
+        return CliRefuse(targets.Failure().Text);
+
+    TSweepPace pace;
+    pace.Rate = static_cast<int>(args.Rate.value_or(DefaultRate));
+    pace.Retries = static_cast<int>(args.Retries.value_or(0));
+    pace.Timeout = std::chrono::milliseconds(args.Timeout.value_or(300));
+    // Enough probes under way for the pace to fill the time-outs, retries included.
+    pace.Window = static_cast<std::size_t>(pace.Rate) * static_cast<std::size_t>(pace.Timeout.count()) *
+                      static_cast<std::size_t>(pace.Retries + 1) / 1000 +
+                  256;
+    pace.Links = TLinkRoutes::Read();
+    if (CliVerbose())
+        SayIcmpAccess(IcmpAccess());
+    const TWideSweepSummary summary = RunWideSweep(std::move(targets).Value(), pace, Out, [](bool Permitted) {
+        if (!Permitted && !CliVerbose())
+            SayIcmpAccess(IcmpAccess());
+    });
+    if (summary.SendErrors)
+        std::fprintf(stderr, "quillo-cli: %zu of %zu echo requests could not be sent (IP status %u)\n",
+                     summary.SendErrors, summary.Sent, static_cast<unsigned>(summary.FirstSendError));
+    if (!summary.Permitted)
+        return RangeNotPermitted;
+    return summary.Answering.empty() ? 1 : 0;
+}
 } // namespace
 
 QUILLO_CLI_VERB("check-ip", "check-ip TEXT", "exit 0 when TEXT is a legal dotted IPv4 address, 1 otherwise",
                 &RunCheckIp);
 QUILLO_CLI_VERB("ping", "ping ADDRESS", "one ICMP echo request, with the Ping command's log lines", &RunPing);
 QUILLO_CLI_VERB("range", "range FIRST SECOND",
-                "which addresses from FIRST to the last field of SECOND answer ICMP echo", &RunRange);
+                "which addresses from FIRST to the last field of SECOND answer ICMP echo\n"
+                "  range CIDR | START-END | --from START --to END | --list FILE\n"
+                "      [--rate N] [--retries N] [--timeout MS]\n"
+                "      which of up to 65536 addresses answer: a block (10.0.0.0/16, host bits\n"
+                "      refused), any start and end address (10.0.3.7-10.0.9.200), or a list (one\n"
+                "      address or block a line, # comments; - reads standard input). Requests go\n"
+                "      out at --rate a second (default 20000: a routed /16 in about 3 s), each\n"
+                "      waits --timeout ms (default 300) and is sent --retries more times (default\n"
+                "      0). On-link addresses are paced by the kernel's neighbour table limit\n"
+                "      (half of gc_thresh3 unresolved at once): an on-link /16 takes minutes.",
+                &RunRange);

@@ -161,6 +161,34 @@ void WriteRangeHeading(TLogSink& Sink)
     Sink.AppendLogLine("");
 }
 
+namespace
+{
+// The sweep's lines: the not-permitted line when no echo can be sent, each address as the
+// current item, a highlighted Ok line for each that answered. False when stopped.
+bool WriteSweepLines(TRangeSweep& Sweep, TLogSink& Sink, const TOnWindow& OnWindow,
+                     const std::function<bool()>& Terminated, const std::function<void()>& OnAddress,
+                     const std::function<void(const TSweepResult&)>& OnResult)
+{
+    if (!Sweep.Permitted() && !OnWindow([&] { Sink.AppendLogLine(PingText::PingNotPermitted); }))
+        return false;
+    TSweepResult result;
+    while (Sweep.Next(result)) {
+        if (OnAddress)
+            OnAddress();
+        if (OnResult)
+            OnResult(result);
+        bool handedOver = OnWindow([&] { Sink.ShowCurrentItem(result.Address); });
+        if (handedOver && result.Answered)
+            handedOver = OnWindow([&] { Sink.AppendHighlightedLogLine(PingText::RangeOk(result.Address)); });
+        // A Stop, the next range command, or the window closing: end after this address;
+        // whoever asked restores the buttons and the indicator.
+        if (!handedOver || Terminated())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWindow& OnWindow,
                        const std::function<bool()>& Terminated, const std::function<void()>& OnAddress,
                        const std::function<void(bool Permitted)>& OnOpened)
@@ -169,25 +197,37 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
         TRangeSweep sweep(Request.ShortIp, Request.First, Request.Second);
         if (OnOpened)
             OnOpened(sweep.Permitted());
-        if (!sweep.Permitted() && !OnWindow([&] { Sink.AppendLogLine(PingText::PingNotPermitted); }))
+        if (!WriteSweepLines(sweep, Sink, OnWindow, Terminated, OnAddress, {}))
             return TScanEnd::Stopped;
-        TSweepResult result;
-        while (sweep.Next(result)) {
-            if (OnAddress)
-                OnAddress();
-            bool handedOver = OnWindow([&] { Sink.ShowCurrentItem(result.Address); });
-            if (handedOver && result.Answered)
-                handedOver =
-                    OnWindow([&] { Sink.AppendHighlightedLogLine(PingText::RangeOk(result.Address)); });
-            // A Stop, the next range command, or the window closing: end after this address;
-            // whoever asked restores the buttons and the indicator.
-            if (!handedOver || Terminated())
-                return TScanEnd::Stopped;
-        }
     }
     OnWindow([&] { Sink.SetScanButtonsEnabled(true); });
     OnWindow([&] { Sink.SetProgressVisible(false); });
     return TScanEnd::Finished;
+}
+
+TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink& Sink,
+                               const std::function<void(bool Permitted)>& OnOpened)
+{
+    TWideSweepSummary summary;
+    summary.Asked = Targets.size();
+    const auto start = std::chrono::steady_clock::now();
+    TRangeSweep sweep(std::move(Targets), std::move(Pace));
+    summary.Permitted = sweep.Permitted();
+    if (OnOpened)
+        OnOpened(sweep.Permitted());
+    WriteRangeHeading(Sink);
+    WriteSweepLines(
+        sweep, Sink, RunHere, [] { return false; }, {},
+        [&](const TSweepResult& Result) {
+            if (Result.Answered)
+                summary.Answering.push_back(Result.Address);
+        });
+    summary.Sent = sweep.Sent();
+    summary.SendErrors = sweep.SendErrors();
+    summary.FirstSendError = sweep.FirstSendError();
+    summary.Elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return summary;
 }
 
 // ---- Port scan ------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 // and in how a message box's text is shown.
 #include "net/LogSink.h"
 #include "net/PingCommand.h"
+#include "net/RangeSweep.h"
 #include "net/Result.h"
 #include "net/TcpTable.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +85,23 @@ void WriteRangeHeading(TLogSink& Sink);
 TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWindow& OnWindow,
                        const std::function<bool()>& Terminated, const std::function<void()>& OnAddress = {},
                        const std::function<void(bool Permitted)>& OnOpened = {});
+
+// What a sweep over any addresses found.
+struct TWideSweepSummary {
+    bool Permitted = false;               // echo requests could be sent at all
+    std::size_t Asked = 0;                // addresses swept
+    std::vector<std::string> Answering;   // ascending
+    std::size_t Sent = 0;                 // echo requests, retries included
+    std::size_t SendErrors = 0;           // requests the system refused to send
+    std::uint32_t FirstSendError = 0;     // IP status code of the first of them
+    std::chrono::milliseconds Elapsed{0}; // from the first request to the last verdict, ms
+};
+
+// The range command over any addresses, ascending (quillo-cli's CIDR, start-end and list
+// forms): the heading, then the lines of the window's sweep, on the caller's thread.
+// OnOpened (may be empty) learns whether echo requests can be sent.
+TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink& Sink,
+                               const std::function<void(bool Permitted)>& OnOpened = {});
 
 // ---- Port scan ------------------------------------------------------------------------
 

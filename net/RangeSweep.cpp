@@ -5,39 +5,141 @@
 
 #include <algorithm>
 
+namespace
+{
+// Sequence numbers tell the window's probes apart: it may hold at most half of them.
+constexpr std::size_t MaxWindow = 32768;
+// After an idle spell the pace sends at most this much time's worth of requests at once.
+constexpr auto PaceBurst = std::chrono::milliseconds(5);
+} // namespace
+
 TRangeSweep::TRangeSweep(std::string Prefix, int First, int Last, std::chrono::milliseconds Timeout,
                          int Window)
-    : FPrefix(std::move(Prefix)), FLast(Last), FNextToSend(First), FTimeout(Timeout),
-      FWindow(static_cast<std::size_t>(std::max(1, Window))), FSocket(std::make_unique<TIcmpSocket>())
+    : FPrefix(std::move(Prefix)), FFirst(First), FLast(Last), FSocket(std::make_unique<TIcmpSocket>())
 {
+    FPace.Timeout = Timeout;
+    FPace.Window = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, Window)), 1, MaxWindow);
+    FOpen = FSocket->Open();
+}
+
+TRangeSweep::TRangeSweep(TSweepTargets Targets, TSweepPace Pace)
+    : FTargets(std::move(Targets)), FByTargets(true), FPace(std::move(Pace)),
+      FSocket(std::make_unique<TIcmpSocket>())
+{
+    FPace.Window = std::clamp<std::size_t>(FPace.Window, 1, MaxWindow);
+    FPace.Retries = std::max(0, FPace.Retries);
+    if (FPace.Rate > 0)
+        FInterval =
+            std::chrono::duration_cast<TClock::duration>(std::chrono::nanoseconds(1000000000LL / FPace.Rate));
     FOpen = FSocket->Open();
 }
 
 TRangeSweep::~TRangeSweep() = default;
 
-void TRangeSweep::SendAhead()
+std::size_t TRangeSweep::Count() const
 {
-    while (FNextToSend <= FLast && FProbes.size() < FWindow) {
-        TProbe probe;
-        probe.Value = static_cast<int>(FNextToSend++);
+    return FByTargets ? FTargets.size()
+                      : static_cast<std::size_t>(std::max<std::int64_t>(0, FLast - FFirst + 1));
+}
+
+bool TRangeSweep::Send(TProbe& Probe, std::uint16_t Sequence, TClock::time_point Now)
+{
+    TIcmpSendOptions options;
+    options.WaitMs = static_cast<std::uint32_t>(FPace.Timeout.count());
+    const std::uint32_t status = FSocket->SendEcho(Probe.Destination, Sequence, nullptr, 0, options);
+    ++FSent;
+    if (status != IpStatus::Success) {
+        if (FSendErrors++ == 0)
+            FFirstSendError = status;
+        Probe.State = TState::Silent;
+        return false;
+    }
+    Probe.Deadline = Now + FPace.Timeout;
+    FTimers.emplace_back(Probe.Deadline, Sequence);
+    return true;
+}
+
+void TRangeSweep::AddProbe(std::size_t Index, TClock::time_point Now)
+{
+    TProbe probe;
+    bool readable = true;
+    if (FByTargets) {
+        probe.Value = static_cast<int>(FTargets[Index] & 255);
+        probe.Address = SweepTargetText(FTargets[Index]);
+        probe.Destination = SweepTargetNetworkOrder(FTargets[Index]);
+    } else {
+        probe.Value = FFirst + static_cast<int>(Index);
         probe.Address = FPrefix + std::to_string(probe.Value);
-        const auto sequence = static_cast<std::uint16_t>(FFrontSequence + FProbes.size());
-        std::uint32_t destination = 0;
-        TIcmpSendOptions options;
-        options.WaitMs = static_cast<std::uint32_t>(FTimeout.count());
-        probe.Deadline = std::chrono::steady_clock::now() + FTimeout;
-        // Like PingIp: no socket, an unreadable address, an address of 0.0.0.0/8 or a failed
-        // send is a silent address.
-        if (!FOpen || !ProbeAddressFromText(probe.Address, destination) ||
-            IsThisNetworkAddress(destination) ||
-            FSocket->SendEcho(destination, sequence, nullptr, 0, options) != IpStatus::Success)
+        readable = ProbeAddressFromText(probe.Address, probe.Destination);
+    }
+    probe.AttemptsLeft = FPace.Retries;
+    const auto sequence = static_cast<std::uint16_t>(FFrontSequence + FProbes.size());
+    FProbes.push_back(std::move(probe));
+    // Like PingIp: no socket, an unreadable address or an address of 0.0.0.0/8 is silent.
+    TProbe& added = FProbes.back();
+    if (!FOpen || !readable || IsThisNetworkAddress(added.Destination))
+        added.State = TState::Silent;
+    else
+        Send(added, sequence, Now);
+}
+
+TRangeSweep::TClock::time_point TRangeSweep::SendDue(TClock::time_point Now)
+{
+    if (FInterval.count() > 0 && FNextSendTime < Now - PaceBurst)
+        FNextSendTime = Now - PaceBurst;
+    const auto slotDue = [&] { return FInterval.count() == 0 || FNextSendTime <= Now; };
+    const auto takeSlot = [&] { FNextSendTime += FInterval; };
+    // Retries first: their addresses are the oldest under way.
+    while (!FResends.empty() && slotDue()) {
+        const std::uint16_t sequence = FResends.front();
+        FResends.pop_front();
+        const std::size_t index = static_cast<std::uint16_t>(sequence - FFrontSequence);
+        if (index < FProbes.size() && FProbes[index].State == TState::Pending) {
+            Send(FProbes[index], sequence, Now);
+            takeSlot();
+        }
+    }
+    while (FNextToSend < Count() && FProbes.size() < FPace.Window && FResends.empty() && slotDue()) {
+        if (FPace.Links) {
+            while (!FOnLinkHeld.empty() && FOnLinkHeld.front() <= Now)
+                FOnLinkHeld.pop_front();
+            const std::uint32_t target = FByTargets ? FTargets[FNextToSend] : 0;
+            if (FByTargets && FPace.Links->OnLink(target)) {
+                if (FOnLinkHeld.size() >= FPace.Links->UnresolvedLimit)
+                    return std::max(FOnLinkHeld.front(), FNextSendTime);
+                FOnLinkHeld.push_back(Now + FPace.Links->ResolveHold);
+            }
+        }
+        AddProbe(FNextToSend++, Now);
+        takeSlot();
+    }
+    const bool more = !FResends.empty() || (FNextToSend < Count() && FProbes.size() < FPace.Window);
+    if (!more)
+        return TClock::time_point::max();
+    return FInterval.count() == 0 ? Now : FNextSendTime;
+}
+
+void TRangeSweep::ExpireTimers(TClock::time_point Now)
+{
+    while (!FTimers.empty() && FTimers.front().first <= Now) {
+        const auto [deadline, sequence] = FTimers.front();
+        FTimers.pop_front();
+        const std::size_t index = static_cast<std::uint16_t>(sequence - FFrontSequence);
+        if (index >= FProbes.size())
+            continue;
+        TProbe& probe = FProbes[index];
+        if (probe.State != TState::Pending || probe.Deadline != deadline)
+            continue;
+        if (probe.AttemptsLeft > 0) {
+            --probe.AttemptsLeft;
+            FResends.push_back(sequence);
+        } else {
             probe.State = TState::Silent;
-        FProbes.push_back(std::move(probe));
+        }
     }
 }
 
-void TRangeSweep::Settle(std::uint16_t Sequence, bool Answered,
-                         std::chrono::steady_clock::time_point Received)
+void TRangeSweep::Settle(std::uint16_t Sequence, bool Answered, TClock::time_point Received)
 {
     const std::size_t index = static_cast<std::uint16_t>(Sequence - FFrontSequence);
     if (index >= FProbes.size()) // an answer to a probe already reported
@@ -50,15 +152,20 @@ void TRangeSweep::Settle(std::uint16_t Sequence, bool Answered,
 
 bool TRangeSweep::Next(TSweepResult& Result)
 {
-    SendAhead();
-    if (FProbes.empty())
-        return false;
-    while (FProbes.front().State == TState::Pending) {
-        const auto deadline = FProbes.front().Deadline;
-        if (auto answer = FSocket->Receive(deadline))
+    for (;;) {
+        const auto now = TClock::now();
+        ExpireTimers(now); // first: the retries it queues go out in SendDue below
+        const auto nextSend = SendDue(now);
+        if (FProbes.empty() && FNextToSend >= Count())
+            return false;
+        // Nothing under way while on-link addresses wait for neighbour entries to be let go.
+        if (!FProbes.empty() && FProbes.front().State != TState::Pending)
+            break;
+        auto wake = nextSend;
+        if (!FTimers.empty())
+            wake = std::min(wake, FTimers.front().first);
+        if (auto answer = FSocket->Receive(wake))
             Settle(answer->Sequence, answer->Status == IpStatus::Success, answer->Received);
-        else if (std::chrono::steady_clock::now() >= deadline)
-            FProbes.front().State = TState::Silent;
     }
     TProbe& front = FProbes.front();
     Result.Value = front.Value;
@@ -66,6 +173,5 @@ bool TRangeSweep::Next(TSweepResult& Result)
     Result.Answered = front.State == TState::Answered;
     FProbes.pop_front();
     ++FFrontSequence;
-    SendAhead();
     return true;
 }

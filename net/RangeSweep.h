@@ -1,20 +1,39 @@
 #pragma once
 // The address range sweep: echo requests go out ahead over the whole range (up to a
-// window of outstanding probes), and each address is reported in ascending order as soon
-// as its reply, an ICMP error, or its own time-out decides it. The verdicts are those of
-// PingIp; a silent /24 takes about one time-out instead of 256 of them.
+// window of outstanding probes, at a set pace), and each address is reported in ascending
+// order as soon as its reply, an ICMP error, or its own time-out decides it. The verdicts
+// are those of PingIp; a silent /24 takes about one time-out instead of 256 of them.
+//
+// The probes under way are FProbes, ascending by address; the probe at index k carries
+// sequence number FFrontSequence + k, so an answer finds its probe by subtraction and an
+// answer to a probe already reported falls outside the window. FTimers holds one entry per
+// request sent, in the order sent (so also by deadline, the time-out being the same for
+// all); an entry whose probe has since been decided, or sent again, is passed over.
+#include "net/LinkRoutes.h"
+#include "net/RangeTargets.h"
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TIcmpSocket;
 
 struct TSweepResult {
     int Value = 0;       // last field
-    std::string Address; // prefix followed by Value in decimal
+    std::string Address; // dotted
     bool Answered = false;
+};
+
+// How a wide sweep goes about its probes.
+struct TSweepPace {
+    int Rate = 0;                           // echo requests a second; 0: as fast as the window lets
+    int Retries = 0;                        // further requests to an address that stayed silent
+    std::chrono::milliseconds Timeout{300}; // per request, ms
+    std::size_t Window = 256;               // probes sent and not yet reported, at most
+    std::optional<TLinkRoutes> Links;       // when set: on-link targets paced by its limit
 };
 
 class TRangeSweep
@@ -23,6 +42,8 @@ class TRangeSweep
     // Prefix is the first three fields with the dot after the third, as "192.168.1.".
     TRangeSweep(std::string Prefix, int First, int Last,
                 std::chrono::milliseconds Timeout = std::chrono::milliseconds(300), int Window = 256);
+    // Any addresses, ascending (ReadCidrTargets and its siblings).
+    TRangeSweep(TSweepTargets Targets, TSweepPace Pace);
     ~TRangeSweep();
     TRangeSweep(const TRangeSweep&) = delete;
     TRangeSweep& operator=(const TRangeSweep&) = delete;
@@ -35,24 +56,51 @@ class TRangeSweep
     // Destroying the sweep forgets the probes still under way.
     bool Next(TSweepResult& Result);
 
+    // Requests the system refused to send (the address then counts as silent), and the
+    // IP status code of the first of them.
+    std::size_t SendErrors() const { return FSendErrors; }
+    std::uint32_t FirstSendError() const { return FFirstSendError; }
+    // Requests sent, retries included.
+    std::size_t Sent() const { return FSent; }
+
   private:
+    using TClock = std::chrono::steady_clock;
     enum class TState { Pending, Answered, Silent };
     struct TProbe {
         int Value = 0;
         std::string Address;
-        std::chrono::steady_clock::time_point Deadline;
+        std::uint32_t Destination = 0; // network byte order
+        TClock::time_point Deadline;   // of the latest request
+        int AttemptsLeft = 0;
         TState State = TState::Pending;
     };
-    void SendAhead();
-    void Settle(std::uint16_t Sequence, bool Answered, std::chrono::steady_clock::time_point Received);
+    std::size_t Count() const;
+    void AddProbe(std::size_t Index, TClock::time_point Now);
+    bool Send(TProbe& Probe, std::uint16_t Sequence, TClock::time_point Now);
+    // Sends what is due by Now; gives when the next send falls due (max() when none can).
+    TClock::time_point SendDue(TClock::time_point Now);
+    void ExpireTimers(TClock::time_point Now);
+    void Settle(std::uint16_t Sequence, bool Answered, TClock::time_point Received);
 
+    // The addresses: Prefix with last fields First.. (the window's range), or FTargets.
     std::string FPrefix;
-    std::int64_t FLast;
-    std::int64_t FNextToSend;
-    std::chrono::milliseconds FTimeout; // per probe, ms
-    std::size_t FWindow;                // probes under way at most
+    int FFirst = 0;
+    TSweepTargets FTargets;
+    bool FByTargets = false;
+    std::int64_t FLast = 0;
+
+    TSweepPace FPace;
+    std::size_t FNextToSend = 0; // index of the next address never sent
     std::unique_ptr<TIcmpSocket> FSocket;
     bool FOpen = false;
     std::deque<TProbe> FProbes;       // under way, ascending; front is the next to report
     std::uint16_t FFrontSequence = 0; // sequence number of FProbes.front()
+    std::deque<std::pair<TClock::time_point, std::uint16_t>> FTimers; // deadline, sequence
+    std::deque<std::uint16_t> FResends;                               // silent so far, retries left
+    TClock::time_point FNextSendTime;                                 // the pace's next slot
+    TClock::duration FInterval{};                                     // between requests
+    std::deque<TClock::time_point> FOnLinkHeld; // when each unresolved on-link entry is let go
+    std::size_t FSendErrors = 0;
+    std::uint32_t FFirstSendError = 0;
+    std::size_t FSent = 0;
 };

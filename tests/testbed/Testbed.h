@@ -17,6 +17,23 @@ inline const std::vector<int> AnsweringHosts = {5, 17, 100, 201, 254};
 inline constexpr int UnreachableHost = 250;
 inline constexpr int SilentHost = 3;
 
+// The wide sweeps' blocks (see testbed-up.sh): a /16 routed through the peer, with these
+// answering, and a /20 on the link itself, with these answering (the client's own address
+// among them).
+inline const std::string RoutedBlock = "10.214.0.0/16";
+inline std::vector<std::string> RoutedAnswering()
+{
+    std::vector<std::string> hosts;
+    for (int k = 0; k < 300; ++k) {
+        const int n = k * 211 + 7;
+        hosts.push_back("10.214." + std::to_string(n >> 8) + "." + std::to_string(n & 255));
+    }
+    return hosts;
+}
+inline const std::string OnLinkBlock = "10.215.0.0/20";
+inline const std::vector<std::string> OnLinkAnswering = {
+    "10.215.0.1", "10.215.0.2", "10.215.1.9", "10.215.3.77", "10.215.7.200", "10.215.12.34", "10.215.15.254"};
+
 // True only in a testbed client namespace: QUILLO_TESTBED_NS names a quillo-client-*
 // namespace and this process's network namespace is that one.
 bool Inside();

@@ -4,7 +4,12 @@
 # reaches 10.213.7.0/24 through the peer, where these addresses answer ICMP echo:
 #   10.213.7.5 .17 .100 .201 .254
 # 10.213.7.250 is answered by "host unreachable" from the peer; every other address of
-# the /24 is silent. Nothing is added to the namespace this script runs in. Needs root.
+# the /24 is silent.
+# For the wide sweeps: 10.214.0.0/16 is routed through the peer, which answers 300
+# addresses spread over it (10.214.0.0 plus 211k+7 for k = 0..299) and drops the rest;
+# 10.215.0.0/20 is on the link itself (client 10.215.0.1, peer 10.215.0.2), where the peer
+# also answers 10.215.1.9 .3.77 .7.200 .12.34 .15.254 and nobody else resolves.
+# Nothing is added to the namespace this script runs in. Needs root.
 set -euo pipefail
 tag=${1:?usage: testbed-up.sh TAG}
 client=quillo-client-$tag
@@ -45,4 +50,19 @@ ip -n "$peer" route add blackhole 10.213.7.0/24
 ip -n "$peer" route add unreachable 10.213.7.250/32
 for host in 5 17 100 201 254; do
   ip -n "$peer" addr add "10.213.7.$host/32" dev lo
+done
+
+# The routed /16: a blackhole for all but the answering addresses (local on the peer).
+ip -n "$client" route add 10.214.0.0/16 via 10.213.8.2 dev qtb0
+ip -n "$peer" route add blackhole 10.214.0.0/16
+for ((k = 0; k < 300; k++)); do
+  n=$((k * 211 + 7))
+  echo "address add 10.214.$((n >> 8)).$((n & 255))/32 dev lo"
+done | ip -n "$peer" -batch -
+
+# The on-link /20: the peer answers neighbour requests for its own addresses only.
+ip -n "$client" addr add 10.215.0.1/20 dev qtb0
+ip -n "$peer" addr add 10.215.0.2/20 dev qtb1
+for host in 1.9 3.77 7.200 12.34 15.254; do
+  ip -n "$peer" addr add "10.215.$host/32" dev lo
 done
