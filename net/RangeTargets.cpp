@@ -43,13 +43,13 @@ TResult<std::pair<std::uint32_t, std::uint32_t>> CidrBounds(std::string_view Tex
     const std::string_view bits = Text.substr(slash + 1);
     int length = -1;
     const auto [end, error] = std::from_chars(bits.data(), bits.data() + bits.size(), length);
-    if (bits.empty() || bits.size() > 2 || error != std::errc() || end != bits.data() + bits.size() || length < 0 ||
-        length > 32)
+    if (bits.empty() || bits.size() > 2 || error != std::errc() || end != bits.data() + bits.size() ||
+        length < 0 || length > 32)
         return TFailure{quoted + ": the prefix length must be a number from 0 to 32", 0};
     const std::uint32_t hostMask = length == 32 ? 0 : 0xFFFFFFFFu >> length;
     if (*address & hostMask)
-        return TFailure{quoted + " has host bits set; the block is " + SweepTargetText(*address & ~hostMask) + "/" +
-                            std::to_string(length),
+        return TFailure{quoted + " has host bits set; the block is " + SweepTargetText(*address & ~hostMask) +
+                            "/" + std::to_string(length),
                         0};
     const std::uint64_t count = std::uint64_t{hostMask} + 1;
     if (count > MaxSweepAddresses)
@@ -64,8 +64,9 @@ TResult<std::pair<std::uint32_t, std::uint32_t>> CidrBounds(std::string_view Tex
 
 std::uint32_t SweepTargetNetworkOrder(std::uint32_t Address)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(Address >> 24), static_cast<unsigned char>(Address >> 16),
-                                    static_cast<unsigned char>(Address >> 8), static_cast<unsigned char>(Address)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(Address >> 24), static_cast<unsigned char>(Address >> 16),
+        static_cast<unsigned char>(Address >> 8), static_cast<unsigned char>(Address)};
     std::uint32_t network = 0;
     std::memcpy(&network, bytes, sizeof network);
     return network;

@@ -40,8 +40,8 @@ TLinkRoutes TLinkRoutes::Read()
         unsigned long destination = 0, gateway = 0, mask = 0;
         unsigned flags = 0;
         int refs = 0, use = 0, metric = 0;
-        if (!(fields >> name >> std::hex >> destination >> gateway >> flags >> std::dec >> refs >> use >> metric >>
-              std::hex >> mask))
+        if (!(fields >> name >> std::hex >> destination >> gateway >> flags >> std::dec >> refs >> use >>
+              metric >> std::hex >> mask))
             continue;
         if (!(flags & RTF_UP))
             continue;

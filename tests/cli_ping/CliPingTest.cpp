@@ -4,6 +4,8 @@
 #include "net/PingCommand.h"
 #include "support/CliRun.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -93,6 +95,44 @@ TEST(CliPing, RangeWritesHeadingAndOkLinesInOrder)
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "Testing For Range of IP\n\n"
                        "Test Ip  127.0.0.253  Ok\nTest Ip  127.0.0.254  Ok\nTest Ip  127.0.0.255  Ok\n");
+}
+
+// The wider forms sweep loopback as the window's form does: the same heading and lines,
+// ascending whatever order a list gives.
+TEST(CliPing, RangeTakesBlocksSpansAndLists)
+{
+    QUILLO_ICMP_TEST();
+    char listName[] = "/tmp/quillo-range-list-XXXXXX";
+    const int fd = mkstemp(listName);
+    ASSERT_GE(fd, 0);
+    const std::string list = "# lab\n127.0.3.9\n\n  127.0.3.4/31  # pair\n127.0.3.9\n";
+    ASSERT_EQ(write(fd, list.data(), list.size()), static_cast<ssize_t>(list.size()));
+    close(fd);
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Lines;
+    };
+    const std::vector<TCase> cases = {
+        {{"range", "127.0.3.0/30"}, "127.0.3.1 127.0.3.2"},
+        {{"range", "127.0.3.254-127.0.4.1", "--retries", "1"}, "127.0.3.254 127.0.3.255 127.0.4.0 127.0.4.1"},
+        {{"range", "--from", "127.0.3.7", "--to", "127.0.3.8", "--rate", "50"}, "127.0.3.7 127.0.3.8"},
+        {{"range", "--list", listName, "--timeout", "500"}, "127.0.3.4 127.0.3.5 127.0.3.9"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args[1]);
+        const TCliRun run = RunCli(c.Args);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        std::string expected = "Testing For Range of IP\n\n";
+        std::size_t at = 0;
+        while (at < c.Lines.size()) {
+            const std::size_t blank = std::min(c.Lines.find(' ', at), c.Lines.size());
+            expected += "Test Ip  " + c.Lines.substr(at, blank - at) + "  Ok\n";
+            at = blank + 1;
+        }
+        EXPECT_EQ(run.Out, expected);
+    }
+    unlink(listName);
 }
 
 TEST(CliPing, RefusedInputGoesToStandardErrorWithExitCode2)

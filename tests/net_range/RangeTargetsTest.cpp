@@ -20,9 +20,9 @@ std::vector<std::string> Texts(const TSweepTargets& Targets)
 struct TCase {
     const char* Form; // "cidr", "span" or "list"
     std::string Input;
-    std::size_t Count;         // addresses when accepted
-    std::string FirstAndLast;  // "first last" when accepted
-    std::string Refusal;       // a part of the text when refused
+    std::size_t Count;        // addresses when accepted
+    std::string FirstAndLast; // "first last" when accepted
+    std::string Refusal;      // a part of the text when refused
 };
 
 TResult<TSweepTargets> Read(const TCase& Case)
@@ -68,7 +68,8 @@ TEST(RangeTargets, FormsAndRefusals)
         {"list", "# office\n10.0.3.7\n\n  10.0.3.9\t# printer\r\n10.0.3.7\n10.0.4.0/30\n", 4,
          "10.0.3.7 10.0.4.2", ""},
         {"list", "10.0.0.0/16\n10.0.0.0/16\n", 65534, "10.0.0.1 10.0.255.254", ""},
-        {"list", "10.0.3.7\n10.0.3.x\n", 0, "", "hosts.txt line 2: \"10.0.3.x\" is no IPv4 address or CIDR block"},
+        {"list", "10.0.3.7\n10.0.3.x\n", 0, "",
+         "hosts.txt line 2: \"10.0.3.x\" is no IPv4 address or CIDR block"},
         {"list", "\n\n10.0.3.5/24\n", 0, "", "hosts.txt line 3: \"10.0.3.5/24\" has host bits set"},
         {"list", "10.0.0.0/16\n10.1.0.0/16\n10.2.0.0/16\n", 0, "", "holds"},
         {"list", "# nothing\n\n", 0, "", "hosts.txt names no address"},
@@ -95,5 +96,6 @@ TEST(RangeTargets, ListKeepsEveryAddressItNames)
 {
     const auto targets = ReadListTargets("10.0.3.200\n10.0.3.7\n10.0.2.0/31\n", "-");
     ASSERT_TRUE(targets);
-    EXPECT_EQ(Texts(targets.Value()), (std::vector<std::string>{"10.0.2.0", "10.0.2.1", "10.0.3.7", "10.0.3.200"}));
+    EXPECT_EQ(Texts(targets.Value()),
+              (std::vector<std::string>{"10.0.2.0", "10.0.2.1", "10.0.3.7", "10.0.3.200"}));
 }
