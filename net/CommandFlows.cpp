@@ -191,13 +191,14 @@ bool WriteSweepLines(TRangeSweep& Sweep, TLogSink& Sink, const TOnWindow& OnWind
 
 TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWindow& OnWindow,
                        const std::function<bool()>& Terminated, const std::function<void()>& OnAddress,
-                       const std::function<void(bool Permitted)>& OnOpened)
+                       const std::function<void(bool Permitted)>& OnOpened,
+                       const std::function<void(const TSweepResult&)>& OnResult)
 {
     if (Request.Second >= Request.First) {
         TRangeSweep sweep(Request.ShortIp, Request.First, Request.Second);
         if (OnOpened)
             OnOpened(sweep.Permitted());
-        if (!WriteSweepLines(sweep, Sink, OnWindow, Terminated, OnAddress, {}))
+        if (!WriteSweepLines(sweep, Sink, OnWindow, Terminated, OnAddress, OnResult))
             return TScanEnd::Stopped;
     }
     OnWindow([&] { Sink.SetScanButtonsEnabled(true); });
@@ -206,10 +207,15 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
 }
 
 TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink& Sink,
-                               const std::function<void(bool Permitted)>& OnOpened)
+                               const std::function<void(bool Permitted)>& OnOpened,
+                               const std::function<void(const TSweepResult&)>& OnResult)
 {
     TWideSweepSummary summary;
     summary.Asked = Targets.size();
+    if (!Targets.empty()) {
+        summary.First = SweepTargetText(Targets.front());
+        summary.Last = SweepTargetText(Targets.back());
+    }
     const auto start = std::chrono::steady_clock::now();
     TRangeSweep sweep(std::move(Targets), std::move(Pace));
     summary.Permitted = sweep.Permitted();

@@ -81,15 +81,18 @@ void WriteRangeHeading(TLogSink& Sink);
 // Information pane, a highlighted "Test Ip ... Ok" line for each that answered, then the
 // end steps. Every sink call is made inside OnWindow; Terminated is asked after every
 // address. OnAddress (may be empty) is called as each address is taken from the sweep;
-// OnOpened (may be empty) learns whether echo requests can be sent.
+// OnOpened (may be empty) learns whether echo requests can be sent; OnResult (may be empty)
+// sees each address as it is decided.
 TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWindow& OnWindow,
                        const std::function<bool()>& Terminated, const std::function<void()>& OnAddress = {},
-                       const std::function<void(bool Permitted)>& OnOpened = {});
+                       const std::function<void(bool Permitted)>& OnOpened = {},
+                       const std::function<void(const TSweepResult&)>& OnResult = {});
 
 // What a sweep over any addresses found.
 struct TWideSweepSummary {
     bool Permitted = false;               // echo requests could be sent at all
     std::size_t Asked = 0;                // addresses swept
+    std::string First, Last;              // the lowest and highest address swept
     std::vector<std::string> Answering;   // ascending
     std::size_t Sent = 0;                 // echo requests, retries included
     std::size_t SendErrors = 0;           // requests the system refused to send
