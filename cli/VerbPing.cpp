@@ -10,6 +10,8 @@
 #include "net/RangeTargets.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -57,8 +59,6 @@ struct TRangeArgs {
 constexpr std::size_t MaxListBytes = 16 << 20;
 // A routed /16 in about three seconds.
 constexpr int DefaultRate = 20000;
-// No echo request could be sent: the system permits no ICMP socket.
-constexpr int RangeNotPermitted = 3;
 
 std::optional<std::string> ReadRangeArgs(const std::vector<std::string>& Args, TRangeArgs& Out)
 {
@@ -135,6 +135,34 @@ TResult<std::string> ReadListText(const std::string& Name)
 constexpr const char* RangeUsage =
     "Usage: quillo-cli range FIRST SECOND | CIDR | START-END | --from START --to END | --list FILE";
 
+// The range verb's document (docs/json.md); Pace only for the wider forms.
+void WriteRangeJson(TJsonWriter& Json, const char* Form, const std::vector<std::string>& Asked,
+                    const TWideSweepSummary& Summary, const TSweepPace* Pace)
+{
+    Json.Member("form", Form).Key("asked").BeginArray();
+    for (const std::string& a : Asked)
+        Json.String(a);
+    Json.EndArray();
+    if (Summary.Asked) {
+        Json.Member("first", Summary.First);
+        Json.Member("last", Summary.Last);
+    }
+    Json.Member("address_count", Summary.Asked).Key("answering").BeginArray();
+    for (const std::string& a : Summary.Answering)
+        Json.String(a);
+    Json.EndArray();
+    Json.Member("answering_count", Summary.Answering.size())
+        .Member("silent_count", Summary.Asked - Summary.Answering.size())
+        .Member("icmp_permitted", Summary.Permitted);
+    if (Pace)
+        Json.Member("requests_sent", Summary.Sent)
+            .Member("send_errors", Summary.SendErrors)
+            .Member("rate", Pace->Rate)
+            .Member("retries", Pace->Retries);
+    Json.Member("timeout_ms", Pace ? static_cast<std::int64_t>(Pace->Timeout.count()) : std::int64_t{300})
+        .Member("elapsed_ms", static_cast<std::int64_t>(Summary.Elapsed.count()));
+}
+
 // The window's form: FIRST to the last field of SECOND.
 int RunWindowRange(const std::string& First, const std::string& Second, TCliOutput& Out)
 {
@@ -144,12 +172,26 @@ int RunWindowRange(const std::string& First, const std::string& Second, TCliOutp
     WriteRangeHeading(Out);
     if (CliVerbose())
         SayIcmpAccess(IcmpAccess());
+    TWideSweepSummary summary;
+    const auto start = std::chrono::steady_clock::now();
     RunRangeSweep(
         request.Value(), Out, RunHere, [] { return false; }, {},
-        [](bool Permitted) {
+        [&](bool Permitted) {
+            summary.Permitted = Permitted;
             if (!Permitted && !CliVerbose())
                 SayIcmpAccess(IcmpAccess()); // the reasons, in detail
+        },
+        [&](const TSweepResult& Result) {
+            if (summary.Asked++ == 0)
+                summary.First = Result.Address;
+            summary.Last = Result.Address;
+            if (Result.Answered)
+                summary.Answering.push_back(Result.Address);
         });
+    summary.Elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (CliJson())
+        WriteRangeJson(Out.Json(), "window", {First, Second}, summary, nullptr);
     return 0;
 }
 
@@ -164,6 +206,8 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
         return RunWindowRange(args.Positional[0], args.Positional[1], Out);
 
     TResult<TSweepTargets> targets = TFailure{RangeUsage, 0};
+    const char* form = "list";
+    std::vector<std::string> asked;
     if (args.List && !args.From && !args.To && args.Positional.empty()) {
         const auto text = ReadListText(*args.List);
         if (!text)
@@ -196,16 +240,16 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
     pace.Links = TLinkRoutes::Read();
     if (CliVerbose())
         SayIcmpAccess(IcmpAccess());
-    const TWideSweepSummary summary = RunWideSweep(std::move(targets).Value(), pace, Out, [](bool Permitted) {
-        if (!Permitted && !CliVerbose())
-            SayIcmpAccess(IcmpAccess());
-    });
+    const TWideSweepSummary summary = RunWideSweep(std::move(targets).Value(), pace, Out);
     if (summary.SendErrors)
         std::fprintf(stderr, "quillo-cli: %zu of %zu echo requests could not be sent (IP status %u)\n",
                      summary.SendErrors, summary.Sent, static_cast<unsigned>(summary.FirstSendError));
+    if (CliJson())
+        WriteRangeJson(Out.Json(), form, asked, summary, &pace);
     if (!summary.Permitted)
-        return RangeNotPermitted;
-    return summary.Answering.empty() ? 1 : 0;
+        return CliFail(CliNotPermitted,
+                       "quillo-cli: " + IcmpAccessText(IcmpAccess())); // the reasons, in detail
+    return summary.Answering.empty() ? CliNegative : CliDone;
 }
 } // namespace
 

@@ -135,6 +135,45 @@ TEST(CliPing, RangeTakesBlocksSpansAndLists)
     unlink(listName);
 }
 
+// --json: one document with what was asked, what answered and the counts, and the exit
+// status says whether anything answered.
+TEST(CliPing, RangeJsonNamesTheAskedAndAnsweringAddresses)
+{
+    QUILLO_ICMP_TEST();
+    const auto compact = [](std::string Text) {
+        Text.erase(std::remove_if(Text.begin(), Text.end(), [](char c) { return c == ' ' || c == '\n'; }),
+                   Text.end());
+        return Text;
+    };
+    const TCliRun run = RunCli({"--json", "range", "127.0.3.0/30", "--retries", "1"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string json = compact(run.Out);
+    for (const char* member : {"\"verb\":\"range\"", "\"form\":\"cidr\"", "\"asked\":[\"127.0.3.0/30\"]",
+                               "\"first\":\"127.0.3.1\"", "\"last\":\"127.0.3.2\"", "\"address_count\":2",
+                               "\"answering\":[\"127.0.3.1\",\"127.0.3.2\"]", "\"answering_count\":2",
+                               "\"silent_count\":0", "\"icmp_permitted\":true", "\"send_errors\":0",
+                               "\"retries\":1", "\"timeout_ms\":300", "\"elapsed_ms\":"})
+        EXPECT_NE(json.find(member), std::string::npos) << member << " in " << run.Out;
+    EXPECT_EQ(run.Out.find("Test Ip"), std::string::npos);
+
+    // 0.0.0.0/8 is never reachable: nothing answers, exit status 1, an empty set.
+    const TCliRun none = RunCli({"--json", "range", "0.0.0.1-0.0.0.3"});
+    EXPECT_EQ(none.ExitCode, 1) << none.Err;
+    const std::string noneJson = compact(none.Out);
+    EXPECT_NE(noneJson.find("\"asked\":[\"0.0.0.1\",\"0.0.0.3\"]"), std::string::npos) << none.Out;
+    EXPECT_NE(noneJson.find("\"answering\":[]"), std::string::npos) << none.Out;
+    EXPECT_NE(noneJson.find("\"silent_count\":3"), std::string::npos) << none.Out;
+
+    // The window's form carries the same members, without the pace.
+    const TCliRun window = RunCli({"--json", "range", "127.0.3.7", "1.1.1.8"});
+    EXPECT_EQ(window.ExitCode, 0) << window.Err;
+    const std::string windowJson = compact(window.Out);
+    EXPECT_NE(windowJson.find("\"form\":\"window\""), std::string::npos) << window.Out;
+    EXPECT_NE(windowJson.find("\"answering\":[\"127.0.3.7\",\"127.0.3.8\"]"), std::string::npos)
+        << window.Out;
+    EXPECT_EQ(windowJson.find("\"rate\""), std::string::npos) << window.Out;
+}
+
 TEST(CliPing, RefusedInputGoesToStandardErrorWithExitCode2)
 {
     struct TCase {
