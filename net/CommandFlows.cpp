@@ -207,8 +207,7 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
 }
 
 TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink& Sink,
-                               const std::function<void(bool Permitted)>& OnOpened,
-                               const std::function<void(const TSweepResult&)>& OnResult)
+                               const std::function<void(bool Permitted)>& OnOpened)
 {
     TWideSweepSummary summary;
     summary.Asked = Targets.size();
