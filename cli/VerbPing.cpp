@@ -214,12 +214,20 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
             return CliRefuse(text.Failure().Text);
         targets =
             ReadListTargets(text.Value(), *args.List == "-" ? std::string("standard input") : *args.List);
+        asked = {*args.List};
     } else if (args.From && args.To && !args.List && args.Positional.empty()) {
         targets = ReadSpanTargets(*args.From, *args.To);
+        form = "span";
+        asked = {*args.From, *args.To};
     } else if (!wide && args.Positional.size() == 1 && args.Positional[0].find('/') != std::string::npos) {
         targets = ReadCidrTargets(args.Positional[0]);
+        form = "cidr";
+        asked = {args.Positional[0]};
     } else if (!wide && args.Positional.size() == 1 && args.Positional[0].find('-') != std::string::npos) {
         targets = ReadSpanTargets(args.Positional[0]);
+        form = "span";
+        const auto dash = args.Positional[0].find('-');
+        asked = {args.Positional[0].substr(0, dash), args.Positional[0].substr(dash + 1)};
     } else if (!wide && args.Positional.size() == 2) {
         targets =
             TFailure{"--rate, --retries and --timeout go with the CIDR, START-END, --from/--to and --list "
