@@ -104,6 +104,10 @@ TForm1::~TForm1()
     FStopAddressFetch = true;
     if (FAddressFetch.joinable())
         FAddressFetch.join();
+    // So does a snapshot being gathered: it gives up its waiting parts within a moment.
+    FStopSnapshot = true;
+    if (FSnapshotWorker.joinable())
+        FSnapshotWorker.join();
     // No worker may outlive the window: hand-overs are dropped from now on, so each
     // worker ends after its current item and is joined here.
     FQueue.Shut();
@@ -157,6 +161,7 @@ void TForm1::CreateTrayIcon()
     FClose1 = FPopupMenu1->addAction(QStringLiteral("Close"));
     FClose1->setObjectName(QStringLiteral("Close1"));
     AddHolderItem();
+    AddSnapshotItem();
 
     FTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
     FTrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));

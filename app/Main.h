@@ -125,6 +125,10 @@ class TForm1 : public QMainWindow, public TScanHost
 
     // "Who Holds Port..." (app/MainHolder.cpp): asks for a port, writes who holds it.
     void WhoHoldsPort1Click();
+    // "Support Snapshot..." (app/MainSnapshot.cpp): gathers on a worker, writes the report
+    // into the log when it is ready; the window goes on meanwhile.
+    void SupportSnapshot1Click();
+    bool SnapshotPending() const { return FSnapshotPending; }
 
     // Lookup commands (app/MainLookup.cpp).
     void IPConfigButtonClick();
@@ -160,7 +164,10 @@ class TForm1 : public QMainWindow, public TScanHost
     void ConnectHandlers();
     void ApplyFonts();
     void CreateTrayIcon();
+    // A command item in the context and tray menu, above the separator (app/MainHolder.cpp).
+    QAction* AddCommandItem(const QString& Text, const QString& Name);
     void AddHolderItem();
+    void AddSnapshotItem();
     // The address refresh; WithFetch false leaves the public address to the start-up fetch.
     // False when it stopped before the fetch (not connected, or the host unknown).
     bool RefreshAddresses(bool WithFetch);
@@ -192,4 +199,9 @@ class TForm1 : public QMainWindow, public TScanHost
     bool FAddressFetchPending = false;
     bool FRefreshedSinceStart = false;
     QString FStartAddressText; // what the ping and range fields held before the answer
+    // The support snapshot's worker, the request to end it, and whether its report is
+    // still to come.
+    std::thread FSnapshotWorker;
+    std::atomic<bool> FStopSnapshot{false};
+    bool FSnapshotPending = false;
 };

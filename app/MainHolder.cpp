@@ -7,16 +7,22 @@
 #include <QAction>
 #include <QMenu>
 
-void TForm1::AddHolderItem()
+QAction* TForm1::AddCommandItem(const QString& Text, const QString& Name)
 {
-    auto* item = new QAction(QStringLiteral("Who Holds Port..."), FPopupMenu1);
-    item->setObjectName(QStringLiteral("WhoHoldsPort1"));
+    auto* item = new QAction(Text, FPopupMenu1);
+    item->setObjectName(Name);
     // Above the separator, with the other commands; Close stays last.
     QAction* before = nullptr;
     for (QAction* a : FPopupMenu1->actions())
         if (a->objectName() == QStringLiteral("N1"))
             before = a;
     FPopupMenu1->insertAction(before, item);
+    return item;
+}
+
+void TForm1::AddHolderItem()
+{
+    QAction* item = AddCommandItem(QStringLiteral("Who Holds Port..."), QStringLiteral("WhoHoldsPort1"));
     connect(item, &QAction::triggered, this, &TForm1::WhoHoldsPort1Click);
 }
 

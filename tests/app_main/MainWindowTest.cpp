@@ -167,8 +167,9 @@ TEST(MainWindow, StartStateAndInventory)
     for (QAction* a : form.PopupMenu1()->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     // The menu's first items as they were, with the Connections window's and the port
-    // holder's items beside them.
-    EXPECT_EQ(items, QStringList({"Hide", "Show", "Connections...", "Who Holds Port...", "-", "Close"}));
+    // holder's and the support snapshot's items beside them.
+    EXPECT_EQ(items, QStringList({"Hide", "Show", "Connections...", "Who Holds Port...",
+                                  "Support Snapshot...", "-", "Close"}));
 }
 
 TEST(MainWindow, StayOnTopTwiceRestoresTheFlagWithoutMovingTheWindow)

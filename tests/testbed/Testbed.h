@@ -77,6 +77,17 @@ TRunResult RunCurrentTestWithIcmp();
         if (!::Testbed::IcmpPermitted()) {                                                                   \
             if (::Testbed::InsideIcmpNamespace())                                                            \
                 GTEST_SKIP() << "ICMP echo is not permitted even inside a private namespace";                \
+            QUILLO_PRIVATE_NET_TEST();                                                                       \
+        }                                                                                                    \
+    } while (0)
+
+// A test whose packets must not leave (the support snapshot pings the default gateways)
+// starts with QUILLO_PRIVATE_NET_TEST(): it runs again inside a private user and network
+// namespace with loopback only, ICMP echo allowed there; where no such namespace can be
+// made, it is skipped with the reason.
+#define QUILLO_PRIVATE_NET_TEST()                                                                            \
+    do {                                                                                                     \
+        if (!::Testbed::InsideIcmpNamespace()) {                                                             \
             const auto quilloIcmpRun = ::Testbed::RunCurrentTestWithIcmp();                                  \
             if (quilloIcmpRun.Skipped)                                                                       \
                 GTEST_SKIP() << quilloIcmpRun.Message;                                                       \
