@@ -2,8 +2,7 @@
 // public address), as the top strip and the two address fields show them.
 #include "cli/CliVerbs.h"
 #include "net/CommandFlows.h"
-
-#include <cstdio>
+#include "net/Ipv4Text.h"
 
 namespace
 {
@@ -15,12 +14,27 @@ int RunInfo(const std::vector<std::string>& Args, TCliOutput& Out)
     const TResult<TInfo> info = ReadInfo(TInfoServices::System());
     if (!info) {
         // Without a connection the window changes nothing and says nothing; here the user
-        // is told why nothing follows.
-        std::fprintf(stderr, "%s\n", InfoFailureText(info.Failure()).c_str());
-        return 1;
+        // is told why nothing follows. No connection is a negative answer; a computer name
+        // that cannot be read is a failure of the system.
+        return CliFail(info.Failure().Code == InfoNotConnected ? CliNegative : CliFailed,
+                       InfoFailureText(info.Failure()));
     }
     WriteInfo(Out, info.Value());
-    return 0;
+    if (Out.JsonMode()) {
+        const TInfo& i = info.Value();
+        TJsonWriter& json = Out.Json();
+        // The addresses as the fields show them (the lines' texts).
+        json.Member("host_name", i.HostName)
+            .Member("local_address", AddressFieldText(i.LocalAddress))
+            .Key("public_address");
+        // A fetch that failed shows as 0.0.0.0 in the field; here it is no address at all.
+        const std::string shown = AddressFieldText(i.PublicAddress);
+        if (shown == "0.0.0.0")
+            json.Null();
+        else
+            json.String(shown);
+    }
+    return CliDone;
 }
 
 } // namespace

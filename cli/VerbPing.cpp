@@ -1,5 +1,6 @@
 // quillo-cli check-ip TEXT, ping ADDRESS, range FIRST SECOND: the address check, the Ping
 // command's log lines and the range command's lines.
+#include "cli/CliJson.h"
 #include "cli/CliVerbs.h"
 #include "net/CheckIpValidity.h"
 #include "net/CommandFlows.h"
@@ -20,16 +21,19 @@ namespace
 {
 // The log lines stay those of the window; how ICMP goes, or why it cannot, goes to
 // standard error.
-void SayIcmpAccess(const TIcmpAccess& Access)
+std::string IcmpAccessMessage()
 {
-    std::fprintf(stderr, "quillo-cli: %s\n", IcmpAccessText(Access).c_str());
+    return "quillo-cli: " + IcmpAccessText(IcmpAccess());
 }
 
-int RunCheckIp(const std::vector<std::string>& Args, TCliOutput&)
+int RunCheckIp(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (Args.size() != 1)
         return CliRefuse("Usage: quillo-cli check-ip TEXT");
-    return IsLegalIp(Args[0]) ? 0 : 1;
+    const bool legal = IsLegalIp(Args[0]);
+    if (Out.JsonMode())
+        Out.Json().Member("text", Args[0]).Member("legal", legal);
+    return legal ? CliDone : CliNegative;
 }
 
 int RunPing(const std::vector<std::string>& Args, TCliOutput& Out)
@@ -40,12 +44,26 @@ int RunPing(const std::vector<std::string>& Args, TCliOutput& Out)
     if (const TStatus input = CheckPingInput(given); !input)
         return CliRefuse(input.Failure().Text);
     if (CliVerbose())
-        SayIcmpAccess(IcmpAccess());
+        std::fprintf(stderr, "%s\n", IcmpAccessMessage().c_str());
     TPingFlow ping(Out);
     ping.Start(given); // a literal: done inside the call
-    if (ping.NoIcmpHandle() && !CliVerbose())
-        SayIcmpAccess(IcmpAccess());
-    return ping.Replies() > 0 ? 0 : 1;
+    if (Out.JsonMode()) {
+        const TPingOutcome& o = ping.Outcome();
+        TJsonWriter& json = Out.Json();
+        json.Member("host", o.Host).Key("address");
+        if (o.Address.empty())
+            json.Null();
+        else
+            json.String(o.Address);
+        json.Member("replied", o.Replied);
+        if (o.Replied)
+            json.Member("round_trip_ms", o.RoundTripMs).Member("bytes", o.Bytes);
+        else
+            json.Member("status", o.Status).Member("failure", o.Failure);
+    }
+    if (ping.NoIcmpHandle())
+        return CliFail(CliNotPermitted, IcmpAccessMessage()); // the reasons, in detail
+    return ping.Replies() > 0 ? CliDone : CliNegative;
 }
 
 // The range verb's wider forms: what to sweep and how fast.
@@ -163,6 +181,15 @@ void WriteRangeJson(TJsonWriter& Json, const char* Form, const std::vector<std::
         .Member("elapsed_ms", static_cast<std::int64_t>(Summary.Elapsed.count()));
 }
 
+// Every form of range ends alike: 3 without ICMP permission (the reasons, in detail),
+// 1 when nothing answers.
+int RangeVerdict(const TWideSweepSummary& Summary)
+{
+    if (!Summary.Permitted)
+        return CliFail(CliNotPermitted, IcmpAccessMessage());
+    return Summary.Answering.empty() ? CliNegative : CliDone;
+}
+
 // The window's form: FIRST to the last field of SECOND.
 int RunWindowRange(const std::string& First, const std::string& Second, TCliOutput& Out)
 {
@@ -171,16 +198,12 @@ int RunWindowRange(const std::string& First, const std::string& Second, TCliOutp
         return CliRefuse(request.Failure().Text);
     WriteRangeHeading(Out);
     if (CliVerbose())
-        SayIcmpAccess(IcmpAccess());
+        std::fprintf(stderr, "%s\n", IcmpAccessMessage().c_str());
     TWideSweepSummary summary;
     const auto start = std::chrono::steady_clock::now();
     RunRangeSweep(
         request.Value(), Out, RunHere, [] { return false; }, {},
-        [&](bool Permitted) {
-            summary.Permitted = Permitted;
-            if (!Permitted && !CliVerbose())
-                SayIcmpAccess(IcmpAccess()); // the reasons, in detail
-        },
+        [&](bool Permitted) { summary.Permitted = Permitted; },
         [&](const TSweepResult& Result) {
             if (summary.Asked++ == 0)
                 summary.First = Result.Address;
@@ -190,9 +213,9 @@ int RunWindowRange(const std::string& First, const std::string& Second, TCliOutp
         });
     summary.Elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    if (CliJson())
+    if (Out.JsonMode())
         WriteRangeJson(Out.Json(), "window", {First, Second}, summary, nullptr);
-    return 0;
+    return RangeVerdict(summary);
 }
 
 int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
@@ -247,17 +270,14 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
                   256;
     pace.Links = TLinkRoutes::Read();
     if (CliVerbose())
-        SayIcmpAccess(IcmpAccess());
+        std::fprintf(stderr, "%s\n", IcmpAccessMessage().c_str());
     const TWideSweepSummary summary = RunWideSweep(std::move(targets).Value(), pace, Out);
     if (summary.SendErrors)
         std::fprintf(stderr, "quillo-cli: %zu of %zu echo requests could not be sent (IP status %u)\n",
                      summary.SendErrors, summary.Sent, static_cast<unsigned>(summary.FirstSendError));
-    if (CliJson())
+    if (Out.JsonMode())
         WriteRangeJson(Out.Json(), form, asked, summary, &pace);
-    if (!summary.Permitted)
-        return CliFail(CliNotPermitted,
-                       "quillo-cli: " + IcmpAccessText(IcmpAccess())); // the reasons, in detail
-    return summary.Answering.empty() ? CliNegative : CliDone;
+    return RangeVerdict(summary);
 }
 } // namespace
 

@@ -1,19 +1,42 @@
 // quillo-cli ports, find and portscan: the All Ports list, Find's text and the port scan's
 // lines, as the window shows them.
+#include "cli/CliJson.h"
 #include "cli/CliVerbs.h"
 #include "net/CommandFlows.h"
+#include "net/Ipv4Text.h"
 #include "net/PortHolder.h"
 
 namespace
 {
+
+const char* const NoTcpTableText = "The TCP table cannot be read";
+const char* const NoProcessListText =
+    "The process list cannot be read: no endpoint's program is known (\"Unknow\")";
+
+// The table for ports and find, read once. Not permitted when it was read but the process
+// list behind it was not (every name is "Unknow"); a failure when there is no table at all.
+int TableVerdict(bool Read, const TTcpTable& Table, int Otherwise)
+{
+    if (!Read)
+        return CliFail(CliFailed, NoTcpTableText);
+    if (!Table.Snapshot.Readable)
+        return CliFail(CliNotPermitted, NoProcessListText);
+    return Otherwise;
+}
 
 int RunPorts(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
         return CliRefuse("ports takes no arguments");
     Out.SetBuffered(true);
-    WriteAllPortsByName(Out);
-    return 0;
+    TTcpTable table;
+    const bool read = ReadTcpTable(table); // left empty when it cannot be read
+    WriteAllPorts(Out, table);
+    if (Out.JsonMode()) {
+        Out.Json().Key("endpoints");
+        WriteTcpEndpointsJson(Out.Json(), table, AllPortsOrder(table));
+    }
+    return TableVerdict(read, table, TcpPortRowCount(table) > 0 ? CliDone : CliNegative);
 }
 
 int RunFind(const std::vector<std::string>& Args, TCliOutput& Out)
@@ -21,7 +44,14 @@ int RunFind(const std::vector<std::string>& Args, TCliOutput& Out)
     if (Args.size() != 1)
         return CliRefuse("find takes one program name");
     Out.SetBuffered(true);
-    return WriteFindPorts(Out, Args[0]) ? 0 : 1;
+    TTcpTable table;
+    const bool read = ReadTcpTable(table);
+    const bool found = WriteFindPorts(Out, table, Args[0]);
+    if (Out.JsonMode()) {
+        Out.Json().Member("program", Args[0]).Key("endpoints");
+        WriteTcpEndpointsJson(Out.Json(), table, FindProgramRows(table, Args[0]));
+    }
+    return TableVerdict(read, table, found ? CliDone : CliNegative);
 }
 
 // The window's controls, answered from the command line.
@@ -54,14 +84,36 @@ class TCliPortScanPanel : public TPortScanPanel
     bool Explain = false;
     void PortNotOpen(std::uint16_t Port, const std::string&, int Error) override
     {
-        if (Explain)
-            FOut.AppendLogLine("\treason: " +
-                               ListenReasonText(Port, JudgeListenError(Port, TEndpointProtocol::Tcp, Error)));
+        if (Explain) {
+            FReason = ListenReasonText(Port, JudgeListenError(Port, TEndpointProtocol::Tcp, Error));
+            FOut.AppendLogLine("\treason: " + FReason);
+        }
+    }
+    // With --json: each written line's verdict, and its reason with --explain.
+    std::vector<std::pair<TPortScanVerdict, std::string>> Verdicts;
+    void PortProbed(const TPortScanVerdict& V) override
+    {
+        if (FOut.JsonMode())
+            Verdicts.emplace_back(V, V.Open ? std::string() : FReason);
+        FReason.clear();
     }
 
   private:
     TCliOutput& FOut;
+    std::string FReason; // the last Not Open line's reason, with --explain
 };
+
+const char* ChoiceName(TPortChoice Choice)
+{
+    switch (Choice) {
+    case TPortChoice::Open:
+        return "open";
+    case TPortChoice::Close:
+        return "close";
+    default:
+        return "all";
+    }
+}
 
 int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
 {
@@ -95,7 +147,89 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
     }
     Out.SetBuffered(true);
     RunPortScan(panel, RunHere, [] { return false; });
-    return panel.Refused ? 2 : 0;
+    if (panel.Refused)
+        return CliRefused;
+    if (Out.JsonMode()) {
+        std::int32_t first = 0, last = 0;
+        PortTextToInt(panel.First, first);
+        PortTextToInt(panel.Last, last);
+        TJsonWriter& json = Out.Json();
+        json.Member("first_port", first)
+            .Member("last_port", last)
+            .Member("choice", ChoiceName(panel.Choice))
+            .Member("remote", panel.Remote)
+            .Member("address", panel.Address)
+            .Key("ports")
+            .BeginArray();
+        for (const auto& [v, reason] : panel.Verdicts) {
+            json.BeginObject()
+                .Member("program", v.Program)
+                .Member("port", v.ShownPort)
+                .Member("local_port", v.LocalPort)
+                .Member("address", v.Address)
+                .Member("open", v.Open);
+            if (!v.Open && panel.Explain)
+                json.Member("reason", reason);
+            json.EndObject();
+        }
+        json.EndArray();
+    }
+    return CliDone;
+}
+
+const char* VerdictName(TListenVerdict Verdict)
+{
+    switch (Verdict) {
+    case TListenVerdict::Possible:
+        return "possible";
+    case TListenVerdict::InUse:
+        return "in_use";
+    case TListenVerdict::Privileged:
+        return "privileged";
+    case TListenVerdict::NotPermitted:
+        return "not_permitted";
+    case TListenVerdict::Failed:
+        break;
+    }
+    return "failed";
+}
+
+void WriteHoldersArray(TJsonWriter& Json, const std::vector<TPortHolder>& Holders)
+{
+    Json.BeginArray();
+    for (const TPortHolder& h : Holders) {
+        Json.BeginObject();
+        WriteEndpointMembers(Json, h.Endpoint);
+        Json.Member("command_line", h.CommandLine).EndObject();
+    }
+    Json.EndArray();
+}
+
+void WriteHoldersJson(TJsonWriter& Json, const TPortHolders& Answer)
+{
+    Json.Member("protocol", Answer.Protocol == TEndpointProtocol::Udp ? "udp" : "tcp")
+        .Member("port", Answer.Port)
+        .Member("table_read", Answer.TableRead)
+        .Key("holders");
+    WriteHoldersArray(Json, Answer.Holders);
+    Json.Member("owners_complete", Answer.Owners.Complete());
+    Json.Key("probe");
+    if (!Answer.Probe) {
+        Json.Null();
+        return;
+    }
+    const TListenProbe& p = *Answer.Probe;
+    Json.BeginObject()
+        .Member("verdict", VerdictName(p.Verdict))
+        .Member("error", p.Error)
+        .Key("unprivileged_start");
+    if (p.UnprivilegedStart)
+        Json.Integer(*p.UnprivilegedStart);
+    else
+        Json.Null();
+    Json.Member("text", ListenProbeText(Answer.Port, p)).Key("in_use_by");
+    WriteHoldersArray(Json, p.InUseBy);
+    Json.EndObject();
 }
 
 int RunHolder(const std::vector<std::string>& Args, TCliOutput& Out)
@@ -119,7 +253,9 @@ int RunHolder(const std::vector<std::string>& Args, TCliOutput& Out)
     const TPortHolders answer =
         FindPortHolders(port.Value(), udp ? TEndpointProtocol::Udp : TEndpointProtocol::Tcp);
     WritePortHolders(Out, answer);
-    return answer.Holders.empty() ? 1 : 0;
+    if (Out.JsonMode())
+        WriteHoldersJson(Out.Json(), answer);
+    return answer.Holders.empty() ? CliNegative : CliDone;
 }
 
 } // namespace

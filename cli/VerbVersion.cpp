@@ -10,11 +10,16 @@ int RunVersion(const std::vector<std::string>& Args, TCliOutput& Out)
         return CliRefuse("Usage: quillo-cli --version");
     const std::string version = TVersionInfo(TVersionInfo::RunningExecutable()).FileVersion();
     if (version.empty()) {
-        Out.AppendLogLine("quillo-cli: this executable carries no version record");
-        return 1;
+        const std::string message = "quillo-cli: this executable carries no version record";
+        if (Out.JsonMode())
+            return CliFail(CliFailed, message);
+        Out.AppendLogLine(message);
+        return CliFailed;
     }
     Out.AppendLogLine("quillo-cli " + version);
-    return 0;
+    if (Out.JsonMode())
+        Out.Json().Member("version", version);
+    return CliDone;
 }
 } // namespace
 

@@ -98,19 +98,31 @@ TPingFlow::TPingFlow(TLogSink& Sink, TPostToOwner Post)
 {
     FPing->OnDnsLookupDone = [this](TPing& Sender, std::uint16_t Error) {
         if (Error != 0) {
-            FSink.AppendLogLine(PingText::UnknownHost(FTyped));
+            FOutcome.Failure = PingText::UnknownHost(FTyped);
+            FSink.AppendLogLine(FOutcome.Failure);
             return;
         }
         FSink.AppendLogLine(PingText::HostIs(FTyped, Sender.DnsResult()));
         Sender.SetAddress(Sender.DnsResult());
         FReplies += Sender.Ping();
     };
-    FPing->OnEchoRequest = [this](TPing& Sender, TICMP&) { FSink.AppendLogLine(PingText::Sending(Sender)); };
+    FPing->OnEchoRequest = [this](TPing& Sender, TICMP&) {
+        FOutcome.Address = Sender.HostIP();
+        FSink.AppendLogLine(PingText::Sending(Sender));
+    };
     FPing->OnEchoReply = [this](TPing& Sender, TICMP&, int Status) {
+        FOutcome.Replied = Status != 0;
+        FOutcome.RoundTripMs = FOutcome.Replied ? Sender.Reply().RoundTripTime : 0;
+        FOutcome.Bytes = FOutcome.Replied ? Sender.Reply().DataSize : 0;
+        FOutcome.Status = FOutcome.Replied ? 0 : Sender.Reply().Status;
+        FOutcome.Failure = FOutcome.Replied ? std::string() : Sender.ErrorString();
         FSink.AppendLogLine(Status != 0 ? PingText::Received(Sender) : PingText::CannotPing(Sender));
     };
     FPing->OnDisplay = [this](TPing&, TICMP&, const std::string& Msg) {
         FNoHandle = FNoHandle || Msg == NoIcmpHandleText;
+        // A message of the component before any reply says why none can come.
+        if (!FOutcome.Replied && FOutcome.Failure.empty())
+            FOutcome.Failure = Msg;
         FSink.AppendLogLine(Msg);
     };
 }
@@ -130,6 +142,8 @@ void TPingFlow::Start(const std::string& Typed)
     // The validity rule allows blanks around each part; the lines and the lookup use the
     // parts without them, as the four fields hold them.
     FTyped = IsLegalIp(Typed) ? AddressFieldsText(Typed) : Typed;
+    FOutcome = {};
+    FOutcome.Host = FTyped;
     FSink.AppendLogLine(PingText::ResolvingHost(FTyped));
     FPing->DnsLookup(FTyped);
 }
@@ -316,6 +330,7 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                         return false;
                     if (!open)
                         Panel.PortNotOpen(static_cast<std::uint16_t>(port), address, error);
+                    Panel.PortProbed({name, shown, static_cast<std::uint16_t>(port), address, open, error});
                 }
             }
             return !Terminated();
@@ -406,23 +421,29 @@ void WriteAllPorts(TLogSink& Sink, const std::vector<TcpPortRow>& Rows)
         Sink.AppendLogLine(AllPortsLine(r, line));
 }
 
-void WriteAllPorts(TLogSink& Sink, const TTcpTable& Table)
+std::vector<std::size_t> AllPortsOrder(const TTcpTable& Table)
 {
     const std::size_t count = TcpPortRowCount(Table);
-    TcpPortRow row;
+    std::string name;
     const std::vector<std::size_t> target = NamePlaces(count, [&](std::size_t i) -> const std::string& {
         ProcessNameFromPid(Table.Snapshot,
                            i < Table.Rows.size() ? Table.Rows[i].dwOwningPid
                                                  : Table.Rows6[i - Table.Rows.size()].dwOwningPid,
-                           row.Name);
-        return row.Name;
+                           name);
+        return name;
     });
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
         order[target[i]] = i;
+    return order;
+}
+
+void WriteAllPorts(TLogSink& Sink, const TTcpTable& Table)
+{
+    TcpPortRow row;
     Sink.SetLogTabStops(PortsTabStopsPt);
     std::string line;
-    for (const std::size_t i : order) {
+    for (const std::size_t i : AllPortsOrder(Table)) {
         TcpPortRowAt(Table, i, row);
         Sink.AppendLogLine(AllPortsLine(row, line));
     }
@@ -437,7 +458,14 @@ void WriteAllPortsByName(TLogSink& Sink)
 
 bool WriteFindPorts(TLogSink& Sink, const std::string& ProgramName)
 {
-    const std::string text = FindProgramPorts(ProgramName);
+    TTcpTable table;
+    ReadTcpTable(table); // left empty when it cannot be read
+    return WriteFindPorts(Sink, table, ProgramName);
+}
+
+bool WriteFindPorts(TLogSink& Sink, const TTcpTable& Table, const std::string& ProgramName)
+{
+    const std::string text = FindProgramPorts(Table, ProgramName);
     if (text.empty()) {
         Sink.AppendLogLine(NoPortsFound);
         return false;
@@ -456,19 +484,23 @@ bool WriteFindPorts(TLogSink& Sink, const std::string& ProgramName)
 
 // ---- Lookup, network report, info -----------------------------------------------------
 
-bool WriteLookup(TLogSink& Sink, const std::string& Text)
+bool WriteLookup(TLogSink& Sink, const std::string& Text, std::string* Answer)
 {
     std::string answer = ResolveHostText(Text);
     const bool found = !answer.empty();
+    if (Answer)
+        *Answer = answer;
     if (!found)
         answer = ErrorInName;
     Sink.SetLogText("Ip Address for " + Text + " Is >> " + answer);
     return found;
 }
 
-TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump)
+TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump,
+                           const TNetworkReportPartDone& PartDone)
 {
-    if (!RunNetworkReport([&](const std::vector<std::string>& Lines) { Sink.AppendLogLines(Lines); }, Pump))
+    if (!RunNetworkReport([&](const std::vector<std::string>& Lines) { Sink.AppendLogLines(Lines); }, Pump,
+                          PartDone))
         return TFailure{NetworkReportMissingText, 0};
     return Done();
 }

@@ -3,6 +3,7 @@
 // line it writes. The window and quillo-cli differ only in where the lines go (TLogSink)
 // and in how a message box's text is shown.
 #include "net/LogSink.h"
+#include "net/NetworkReport.h"
 #include "net/PingCommand.h"
 #include "net/RangeSweep.h"
 #include "net/Result.h"
@@ -39,6 +40,17 @@ enum class TScanEnd {
 // The Ping command's input check; the failure carries the message box's text.
 TStatus CheckPingInput(const std::string& Typed);
 
+// What one ping found, as data: the same answers its lines give.
+struct TPingOutcome {
+    std::string Host;    // as the lines name it
+    std::string Address; // the address the request went to; empty when none was sent
+    bool Replied = false;
+    std::uint32_t RoundTripMs = 0; // when Replied, ms
+    std::uint16_t Bytes = 0;       // echo data in the reply, bytes
+    std::uint32_t Status = 0;      // the IP status code of a failed request (0: none)
+    std::string Failure;           // why there was no reply; empty when Replied
+};
+
 // One ping: "Resolving host", the lookup's verdict, the request and its reply, and any
 // message of the ping component (such as the one for a missing ICMP handle). A name
 // lookup finishes through Post (see TPing); an address literal completes inside Start.
@@ -57,6 +69,8 @@ class TPingFlow
     int Replies() const { return FReplies; }
     // Whether the ping component said it could get no ICMP handle.
     bool NoIcmpHandle() const { return FNoHandle; }
+    // The last request's answer (or why none came), once the flow is done.
+    const TPingOutcome& Outcome() const { return FOutcome; }
 
   private:
     TLogSink& FSink;
@@ -64,6 +78,7 @@ class TPingFlow
     std::string FTyped;
     int FReplies = 0;
     bool FNoHandle = false;
+    TPingOutcome FOutcome;
 };
 
 // ---- Range ----------------------------------------------------------------------------
@@ -111,6 +126,16 @@ TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink&
 // Which verdicts are written: All, Open or Close (None when no choice is made).
 enum class TPortChoice { None, All, Open, Close };
 
+// One probed row of the port scan whose line was written.
+struct TPortScanVerdict {
+    std::string Program;
+    int ShownPort = 0;           // the port the line shows (the remote one with REMOTE)
+    std::uint16_t LocalPort = 0; // the port probed
+    std::string Address;         // the address probed
+    bool Open = false;
+    int Error = 0; // the probe's error (ListenError in net/CheckPort.h); 0 when open
+};
+
 // The port scan's controls and its log: the window's fields, or quillo-cli's arguments.
 class TPortScanPanel : public TLogSink
 {
@@ -127,11 +152,14 @@ class TPortScanPanel : public TLogSink
     // error (ListenError in net/CheckPort.h), for a panel that explains it. Unlike the
     // other calls it is made on the flow's own thread, outside OnWindow.
     virtual void PortNotOpen(std::uint16_t, const std::string&, int) {}
+    // After each line of a probed row ("Open" or "Not Open"), the same verdict as data; on
+    // the flow's own thread, like PortNotOpen.
+    virtual void PortProbed(const TPortScanVerdict&) {}
 };
 
 // One whole port scan: walks the TCP table, probes every local port in the typed range on
 // the chosen address and writes one line per probed row that the choice lets through.
-// Every Panel call but PortNotOpen is made inside OnWindow; Terminated is asked after every
+// Every Panel call but PortNotOpen and PortProbed is made inside OnWindow; Terminated is asked after every
 // row and after each row's read of the controls. A front end may give the per-row reads of its controls a
 // hand-over of their own (ReadOnWindow: Op only reads) and the result lines one that does not wait
 // (LineToWindow); without them both go through OnWindow.
@@ -152,22 +180,29 @@ void WriteAllPorts(TLogSink& Sink, const std::vector<TcpPortRow>& Rows);
 // The same lines for Table's rows in the All Ports order, made one at a time (no list of
 // rows is built): WriteAllPorts(Sink, rows) for the rows of Table sorted by name.
 void WriteAllPorts(TLogSink& Sink, const TTcpTable& Table);
+// Indexes of Table's rows (as TcpPortRowAt takes them) in the All Ports order.
+std::vector<std::size_t> AllPortsOrder(const TTcpTable& Table);
 // The All Ports lines of the table read now (only the tab stops when it cannot be read).
 void WriteAllPortsByName(TLogSink& Sink);
 
 // Find's answer for a program name: one line per port, or the "No ports Found" line.
 // True when ports were found.
 bool WriteFindPorts(TLogSink& Sink, const std::string& ProgramName);
+// The same for a table already read.
+bool WriteFindPorts(TLogSink& Sink, const TTcpTable& Table, const std::string& ProgramName);
 
 // ---- Lookup, network report, info -----------------------------------------------------
 
 // The "DNS > IP" line for a text, looked up as given (blanks are not trimmed), as the
-// log's only text. True when the text resolved.
-bool WriteLookup(TLogSink& Sink, const std::string& Text);
+// log's only text. True when the text resolved; Answer (may be null) gets what it resolved
+// to (empty when nothing).
+bool WriteLookup(TLogSink& Sink, const std::string& Text, std::string* Answer = nullptr);
 
 // The system's network report, its lines handed over as they come. When the report
 // programs are missing, a line says so and the failure carries that text.
-TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump = {});
+// PartDone (may be empty) follows each command of the report (RunNetworkReport).
+TStatus WriteNetworkReport(TLogSink& Sink, const std::function<void()>& Pump = {},
+                           const TNetworkReportPartDone& PartDone = {});
 
 // What the address refresh asks of the system; the window's tests answer instead.
 struct TInfoServices {

@@ -21,32 +21,7 @@ std::string EndpointStateText(const TEndpoint& E)
 {
     if (E.Protocol == TEndpointProtocol::Udp)
         return E.State == UdpStateConnected ? "connected" : "listening";
-    switch (E.State) {
-    case TcpStateClosed:
-        return "CLOSED";
-    case TcpStateListen:
-        return "LISTEN";
-    case TcpStateSynSent:
-        return "SYN_SENT";
-    case TcpStateSynRcvd:
-        return "SYN_RECEIVED";
-    case TcpStateEstab:
-        return "ESTABLISHED";
-    case TcpStateFinWait1:
-        return "FIN_WAIT1";
-    case TcpStateFinWait2:
-        return "FIN_WAIT2";
-    case TcpStateCloseWait:
-        return "CLOSE_WAIT";
-    case TcpStateClosing:
-        return "CLOSING";
-    case TcpStateLastAck:
-        return "LAST_ACK";
-    case TcpStateTimeWait:
-        return "TIME_WAIT";
-    default:
-        return "DELETE_TCB";
-    }
+    return TcpStateText(E.State);
 }
 
 bool IsListeningEndpoint(const TEndpoint& E)

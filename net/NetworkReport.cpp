@@ -1,6 +1,7 @@
 #include "net/NetworkReport.h"
 
-bool RunNetworkReport(const TConsoleLines& OnLines, const TConsolePump& Pump)
+bool RunNetworkReport(const TConsoleLines& OnLines, const TConsolePump& Pump,
+                      const TNetworkReportPartDone& PartDone)
 {
     const TSystemReport report = SystemReport();
     for (const auto& argv : report.Commands) {
@@ -11,6 +12,8 @@ bool RunNetworkReport(const TConsoleLines& OnLines, const TConsolePump& Pump)
                 OnLines({report.MissingText});
             return false;
         }
+        if (PartDone)
+            PartDone(argv, run);
     }
     return true;
 }

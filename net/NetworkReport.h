@@ -18,6 +18,13 @@ struct TSystemReport {
 };
 TSystemReport SystemReport();
 
+// One part of the report has ended: the command that ran and how it ended (its lines have
+// all been handed to OnLines before).
+using TNetworkReportPartDone =
+    std::function<void(const std::vector<std::string>& Argv, const TConsoleRun& Run)>;
+
 // Hands the report's lines to OnLines as they come; when the program is missing, hands over
 // the platform's missing text (NetworkReportMissingText on Linux) instead and returns false.
-bool RunNetworkReport(const TConsoleLines& OnLines, const TConsolePump& Pump = {});
+// PartDone (may be empty) follows each command that ran.
+bool RunNetworkReport(const TConsoleLines& OnLines, const TConsolePump& Pump = {},
+                      const TNetworkReportPartDone& PartDone = {});

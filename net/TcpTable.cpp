@@ -156,6 +156,20 @@ std::string FindProgramPorts(const std::string& ProgramName)
 
 std::string FindProgramPorts(const TTcpTable& Table, const std::string& ProgramName)
 {
+    std::string text;
+    for (const std::size_t i : FindProgramRows(Table, ProgramName)) {
+        const bool v4 = i < Table.Rows.size();
+        const std::uint32_t local =
+            v4 ? Table.Rows[i].dwLocalPort : Table.Rows6[i - Table.Rows.size()].dwLocalPort;
+        const std::uint32_t remote =
+            v4 ? Table.Rows[i].dwRemotePort : Table.Rows6[i - Table.Rows.size()].dwRemotePort;
+        text += "Loc " + PortText(local) + " - Rem " + PortText(remote) + "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::size_t> FindProgramRows(const TTcpTable& Table, const std::string& ProgramName)
+{
     // Whether a process answers to the name by its other names, read once per process.
     std::unordered_map<std::uint32_t, bool> byOtherName;
     auto belongs = [&](std::uint32_t Pid, const std::string& Shown) {
@@ -173,20 +187,71 @@ std::string FindProgramPorts(const TTcpTable& Table, const std::string& ProgramN
         }
         return it->second;
     };
-    std::string text;
+    std::vector<std::size_t> rows;
     std::string name;
-    auto line = [&](std::uint32_t LocalPort, std::uint32_t RemotePort) {
-        text += "Loc " + PortText(LocalPort) + " - Rem " + PortText(RemotePort) + "\r\n";
-    };
-    for (const auto& r : Table.Rows) {
-        ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, name);
-        if (belongs(r.dwOwningPid, name))
-            line(r.dwLocalPort, r.dwRemotePort);
+    for (std::size_t i = 0; i < Table.Rows.size(); ++i) {
+        ProcessNameFromPid(Table.Snapshot, Table.Rows[i].dwOwningPid, name);
+        if (belongs(Table.Rows[i].dwOwningPid, name))
+            rows.push_back(i);
     }
-    for (const auto& r : Table.Rows6) {
-        ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, name);
-        if (belongs(r.dwOwningPid, name))
-            line(r.dwLocalPort, r.dwRemotePort);
+    for (std::size_t i = 0; i < Table.Rows6.size(); ++i) {
+        ProcessNameFromPid(Table.Snapshot, Table.Rows6[i].dwOwningPid, name);
+        if (belongs(Table.Rows6[i].dwOwningPid, name))
+            rows.push_back(Table.Rows.size() + i);
     }
-    return text;
+    return rows;
+}
+
+void TcpEndpointAt(const TTcpTable& Table, std::size_t Index, TTcpEndpointRow& Row)
+{
+    Row.Ipv6 = Index >= Table.Rows.size();
+    if (!Row.Ipv6) {
+        const auto& r = Table.Rows[Index];
+        ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, Row.Program);
+        Row.Pid = r.dwOwningPid;
+        Row.LocalAddress = TcpRowAddressText(r.dwLocalAddr);
+        Row.LocalPort = TcpRowPort(r.dwLocalPort);
+        Row.RemoteAddress = TcpRowAddressText(r.dwRemoteAddr);
+        Row.RemotePort = TcpRowPort(r.dwRemotePort);
+        Row.State = r.dwState;
+        return;
+    }
+    const auto& r = Table.Rows6[Index - Table.Rows.size()];
+    ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, Row.Program);
+    Row.Pid = r.dwOwningPid;
+    Row.LocalAddress = TcpRow6AddressText(r.ucLocalAddr);
+    Row.LocalPort = TcpRowPort(r.dwLocalPort);
+    Row.RemoteAddress = TcpRow6AddressText(r.ucRemoteAddr);
+    Row.RemotePort = TcpRowPort(r.dwRemotePort);
+    Row.State = r.dwState;
+}
+
+std::string TcpStateText(std::uint32_t State)
+{
+    switch (State) {
+    case TcpStateClosed:
+        return "CLOSED";
+    case TcpStateListen:
+        return "LISTEN";
+    case TcpStateSynSent:
+        return "SYN_SENT";
+    case TcpStateSynRcvd:
+        return "SYN_RECEIVED";
+    case TcpStateEstab:
+        return "ESTABLISHED";
+    case TcpStateFinWait1:
+        return "FIN_WAIT1";
+    case TcpStateFinWait2:
+        return "FIN_WAIT2";
+    case TcpStateCloseWait:
+        return "CLOSE_WAIT";
+    case TcpStateClosing:
+        return "CLOSING";
+    case TcpStateLastAck:
+        return "LAST_ACK";
+    case TcpStateTimeWait:
+        return "TIME_WAIT";
+    default:
+        return "DELETE_TCB";
+    }
 }

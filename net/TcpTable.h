@@ -103,6 +103,22 @@ std::vector<TcpPortRow> ListAllTcpPorts(const TTcpTable& Table);
 std::size_t TcpPortRowCount(const TTcpTable& Table);
 void TcpPortRowAt(const TTcpTable& Table, std::size_t Index, TcpPortRow& Row);
 
+// One row as numbers and texts, for a front end that hands the table on as data.
+struct TTcpEndpointRow {
+    std::string Program;   // as the All Ports line names it
+    std::uint32_t Pid = 0; // 0 when the owner is unknown
+    bool Ipv6 = false;     // an IPv6 row (Rows6)
+    std::string LocalAddress;
+    std::uint16_t LocalPort = 0; // host order
+    std::string RemoteAddress;
+    std::uint16_t RemotePort = 0;
+    std::uint32_t State = 0; // TTcpState
+};
+// Row Index of Table in the order of TcpPortRowAt.
+void TcpEndpointAt(const TTcpTable& Table, std::size_t Index, TTcpEndpointRow& Row);
+// "LISTEN", "ESTABLISHED", ... for a TTcpState.
+std::string TcpStateText(std::uint32_t State);
+
 // Program names equal when they differ only in the case of ASCII letters.
 bool SameProgramName(const std::string& A, const std::string& B);
 // "Loc <port> - Rem <port>" CR LF for each endpoint of ProgramName, in table order (the
@@ -111,3 +127,5 @@ bool SameProgramName(const std::string& A, const std::string& B);
 // started as python3 runs as python3.11; a symlink's name is what the user typed).
 std::string FindProgramPorts(const std::string& ProgramName);
 std::string FindProgramPorts(const TTcpTable& Table, const std::string& ProgramName);
+// The rows of Table that FindProgramPorts lists, as indexes for TcpPortRowAt, in its order.
+std::vector<std::size_t> FindProgramRows(const TTcpTable& Table, const std::string& ProgramName);

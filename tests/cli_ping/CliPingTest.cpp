@@ -84,7 +84,7 @@ TEST(CliPing, ThisNetworkAddressIsNeverReachable)
     EXPECT_EQ(ping.Out, "Resolving host '0.0.0.0'\nHost '0.0.0.0' is 0.0.0.0\nBad Destination\n"
                         "Cannot ping host (0.0.0.0) : Bad Destination. Status = 0\n");
     const TCliRun range = RunCli({"range", "0.0.0.0", "0.0.0.0"});
-    EXPECT_EQ(range.ExitCode, 0);
+    EXPECT_EQ(range.ExitCode, 1); // nothing answered
     EXPECT_EQ(range.Out, "Testing For Range of IP\n\n");
 }
 
@@ -264,13 +264,13 @@ TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
         "socket; the ICMP helper " QUILLO_ICMP_HELPER_PATH " cannot send either (it needs "
         "cap_net_raw: setcap cap_net_raw+ep " QUILLO_ICMP_HELPER_PATH ")\n";
     const TCliRun noPing = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"ping", "127.0.0.1"});
-    EXPECT_EQ(noPing.ExitCode, 1);
+    EXPECT_EQ(noPing.ExitCode, 3); // not permitted
     EXPECT_EQ(noPing.Out, "Resolving host '127.0.0.1'\nHost '127.0.0.1' is 127.0.0.1\n"
                           "Unable to get IPv4 ICMP handle\n"
                           "Cannot ping host (127.0.0.1) : General failure. Status = 0\n");
     EXPECT_EQ(noPing.Err, reason);
     const TCliRun noRange = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"range", "127.0.0.1", "1.1.1.4"});
-    EXPECT_EQ(noRange.ExitCode, 0);
+    EXPECT_EQ(noRange.ExitCode, 3);
     EXPECT_EQ(noRange.Out, "Testing For Range of IP\n\n" + std::string(PingText::PingNotPermitted) + "\n");
     EXPECT_EQ(noRange.Err, reason);
 }
