@@ -78,8 +78,9 @@ int RunIpConfig(const std::vector<std::string>& Args, TCliOutput& Out)
         });
     if (json)
         json->EndArray();
+    // Without "ip" the report's one line says so; the document carries it as its error.
     if (!done)
-        return CliFail(CliFailed, done.Failure().Text);
+        return Out.JsonMode() ? CliFail(CliFailed, done.Failure().Text) : CliFailed;
     return CliDone;
 }
 } // namespace

@@ -204,26 +204,26 @@ std::vector<std::size_t> FindProgramRows(const TTcpTable& Table, const std::stri
 
 void TcpEndpointAt(const TTcpTable& Table, std::size_t Index, TTcpEndpointRow& Row)
 {
+    // The same fields from either kind of row; only the address text differs.
+    auto fill = [&](const auto& R, const auto& AddressText) {
+        ProcessNameFromPid(Table.Snapshot, R.dwOwningPid, Row.Program);
+        Row.Pid = R.dwOwningPid;
+        Row.LocalPort = TcpRowPort(R.dwLocalPort);
+        Row.RemotePort = TcpRowPort(R.dwRemotePort);
+        Row.State = R.dwState;
+        AddressText(R);
+    };
     Row.Ipv6 = Index >= Table.Rows.size();
-    if (!Row.Ipv6) {
-        const auto& r = Table.Rows[Index];
-        ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, Row.Program);
-        Row.Pid = r.dwOwningPid;
-        Row.LocalAddress = TcpRowAddressText(r.dwLocalAddr);
-        Row.LocalPort = TcpRowPort(r.dwLocalPort);
-        Row.RemoteAddress = TcpRowAddressText(r.dwRemoteAddr);
-        Row.RemotePort = TcpRowPort(r.dwRemotePort);
-        Row.State = r.dwState;
-        return;
-    }
-    const auto& r = Table.Rows6[Index - Table.Rows.size()];
-    ProcessNameFromPid(Table.Snapshot, r.dwOwningPid, Row.Program);
-    Row.Pid = r.dwOwningPid;
-    Row.LocalAddress = TcpRow6AddressText(r.ucLocalAddr);
-    Row.LocalPort = TcpRowPort(r.dwLocalPort);
-    Row.RemoteAddress = TcpRow6AddressText(r.ucRemoteAddr);
-    Row.RemotePort = TcpRowPort(r.dwRemotePort);
-    Row.State = r.dwState;
+    if (!Row.Ipv6)
+        fill(Table.Rows[Index], [&](const MIB_TCPROW_OWNER_PID& R) {
+            Row.LocalAddress = TcpRowAddressText(R.dwLocalAddr);
+            Row.RemoteAddress = TcpRowAddressText(R.dwRemoteAddr);
+        });
+    else
+        fill(Table.Rows6[Index - Table.Rows.size()], [&](const TTcp6Row& R) {
+            Row.LocalAddress = TcpRow6AddressText(R.ucLocalAddr);
+            Row.RemoteAddress = TcpRow6AddressText(R.ucRemoteAddr);
+        });
 }
 
 std::string TcpStateText(std::uint32_t State)

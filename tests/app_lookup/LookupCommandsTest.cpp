@@ -170,6 +170,6 @@ TEST(CliLookup, IpConfigPrintsTheReportOrOneLineWithoutIp)
     lines.clear();
     TPathOverride path("/nonexistent-quillo-path");
     run = RunConsoleCommand({QUILLO_CLI_PATH, "ipconfig"}, collect);
-    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.ExitCode, 4); // a failure of the system, not a negative answer
     EXPECT_EQ(lines, std::vector<std::string>{NetworkReportMissingText});
 }

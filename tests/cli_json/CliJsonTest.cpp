@@ -34,7 +34,8 @@ std::string SchemaProblems(const std::string& Document)
     unlink(path);
     if (!written)
         return "cannot write the temporary file";
-    return check.ExitCode == 0 ? std::string() : "exit " + std::to_string(check.ExitCode) + ": " + check.Out + check.Err;
+    return check.ExitCode == 0 ? std::string()
+                               : "exit " + std::to_string(check.ExitCode) + ": " + check.Out + check.Err;
 }
 
 QJsonObject Parse(const std::string& Document)
@@ -170,17 +171,8 @@ TEST(CliJson, PingAndRangeOnLoopback)
 
 TEST(CliJson, InfoLookupAndIpconfigInAPrivateNetwork)
 {
-    // quillo-box, named in its own /etc/hosts, with a default route through 10.0.0.5; the
-    // address service is the local HTTPS server inside the same namespace.
-    TIsolation isolation;
-    isolation.HostName = "quillo-box";
-    isolation.Hosts = "127.0.0.1 localhost\n127.0.1.1 quillo-box\n";
-    isolation.Commands = {"ip link set lo up",
-                          "ip link add v0 type veth peer name v0p",
-                          "ip addr add 10.0.0.5/24 dev v0",
-                          "ip link set v0p up",
-                          "ip link set v0 up",
-                          "ip route add default via 10.0.0.1 dev v0"};
+    // The address service is the local HTTPS server inside the same namespace.
+    const TIsolation isolation = ConnectedBox();
     std::string why;
     const auto output = RunIsolated(
         isolation,
@@ -192,12 +184,11 @@ TEST(CliJson, InfoLookupAndIpconfigInAPrivateNetwork)
             setenv("QUILLO_PUBLIC_ADDRESS_URL", server.Url("ok").c_str(), 1);
             // Each run: its exit code on a line, then its document, then a record separator.
             std::string all;
-            for (const std::vector<std::string>& args :
-                 {std::vector<std::string>{"info", "--json"},
-                  {"lookup", "quillo-box", "--json"},
-                  {"lookup", "127.0.0.1", "--json"},
-                  {"lookup", "no-such-name.quillo", "--json"},
-                  {"ipconfig", "--json"}}) {
+            for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "--json"},
+                                                         {"lookup", "quillo-box", "--json"},
+                                                         {"lookup", "127.0.0.1", "--json"},
+                                                         {"lookup", "no-such-name.quillo", "--json"},
+                                                         {"ipconfig", "--json"}}) {
                 const TCliRun run = RunCli(args);
                 all += std::to_string(run.ExitCode) + "\n" + run.Out + "\x1e";
             }
@@ -210,7 +201,8 @@ TEST(CliJson, InfoLookupAndIpconfigInAPrivateNetwork)
     if (!output)
         GTEST_SKIP() << why;
     std::vector<std::pair<int, std::string>> runs;
-    for (std::size_t start = 0, end; (end = output->find('\x1e', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t start = 0, end; (end = output->find('\x1e', start)) != std::string::npos;
+         start = end + 1) {
         const std::string one = output->substr(start, end - start);
         const auto nl = one.find('\n');
         runs.emplace_back(std::atoi(one.substr(0, nl).c_str()), one.substr(nl + 1));
@@ -265,7 +257,8 @@ TEST(CliJson, CheckIpAndVersion)
     EXPECT_TRUE(legal.Doc["legal"].toBool());
     const TJsonRun version = RunJson({"--version"});
     EXPECT_EQ(version.ExitCode, 0) << version.Err;
-    EXPECT_EQ("quillo-cli " + version.Doc["version"].toString().toStdString() + "\n", RunCli({"--version"}).Out);
+    EXPECT_EQ("quillo-cli " + version.Doc["version"].toString().toStdString() + "\n",
+              RunCli({"--version"}).Out);
 }
 
 // The exit code of each class of outcome, the same with and without --json; with --json a

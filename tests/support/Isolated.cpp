@@ -163,3 +163,17 @@ std::optional<std::string> RunIsolated(const TIsolation& Isolation, const std::f
     }
     return output.substr(1);
 }
+
+TIsolation ConnectedBox()
+{
+    TIsolation isolation;
+    isolation.HostName = "quillo-box";
+    isolation.Hosts = "127.0.0.1 localhost\n127.0.1.1 quillo-box\n";
+    isolation.Commands = {"ip link set lo up",
+                          "ip link add v0 type veth peer name v0p",
+                          "ip addr add 10.0.0.5/24 dev v0",
+                          "ip link set v0p up",
+                          "ip link set v0 up",
+                          "ip route add default via 10.0.0.1 dev v0"};
+    return isolation;
+}

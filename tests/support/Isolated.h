@@ -20,3 +20,8 @@ struct TIsolation {
 // with the reason in Why (namespaces not permitted, a command failing).
 std::optional<std::string> RunIsolated(const TIsolation& Isolation, const std::function<std::string()>& Body,
                                        std::string& Why);
+
+// A machine called quillo-box whose name points at loopback (127.0.1.1), with the address
+// 10.0.0.5/24 on a veth pair and a default route through 10.0.0.1: connected, as the
+// address refresh sees it.
+TIsolation ConnectedBox();
