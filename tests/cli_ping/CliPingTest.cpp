@@ -205,7 +205,7 @@ TEST(CliPing, RangeSaysSoWhenPingingIsNotPermitted)
     const TCliRun run = RunCli({"range", "127.0.0.1", "127.0.0.3"}, TIcmpPermission::None);
     if (run.ExitCode == 77)
         GTEST_SKIP() << "no network namespace may be made here";
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.ExitCode, 3) << run.Err; // not permitted
     EXPECT_EQ(run.Out, "Testing For Range of IP\n\n" + std::string(PingText::PingNotPermitted) + "\n");
     EXPECT_NE(std::string(PingText::PingNotPermitted).find("net.ipv4.ping_group_range"), std::string::npos);
     EXPECT_NE(std::string(PingText::PingNotPermitted).find("cap_net_raw"), std::string::npos);
