@@ -200,7 +200,13 @@ void WriteHoldersArray(TJsonWriter& Json, const std::vector<TPortHolder>& Holder
     for (const TPortHolder& h : Holders) {
         Json.BeginObject();
         WriteEndpointMembers(Json, h.Endpoint);
-        Json.Member("command_line", h.CommandLine).EndObject();
+        // A command line that could not be read is null, with the reason beside it.
+        Json.Key("command_line");
+        if (h.CommandLineProblem.empty())
+            Json.String(h.CommandLine);
+        else
+            Json.Null().Member("command_line_problem", h.CommandLineProblem);
+        Json.EndObject();
     }
     Json.EndArray();
 }
