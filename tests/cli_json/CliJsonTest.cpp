@@ -158,15 +158,23 @@ TEST(CliJson, PingAndRangeOnLoopback)
 
     const TJsonRun range = RunJson({"range", "127.0.0.1", "1.1.1.3"});
     EXPECT_EQ(range.ExitCode, 0) << range.Err;
+    EXPECT_EQ(range.Doc["form"].toString(), "window");
     EXPECT_EQ(range.Doc["first"].toString(), "127.0.0.1");
     EXPECT_EQ(range.Doc["last"].toString(), "127.0.0.3");
-    EXPECT_EQ(range.Doc["count"].toInt(), 3);
-    EXPECT_TRUE(range.Doc["permitted"].toBool());
+    EXPECT_EQ(range.Doc["address_count"].toInt(), 3);
+    EXPECT_TRUE(range.Doc["icmp_permitted"].toBool());
     EXPECT_EQ(range.Doc["answering"].toArray(), (QJsonArray{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
 
     const TJsonRun silent = RunJson({"range", "0.0.0.0", "0.0.0.0"});
     EXPECT_EQ(silent.ExitCode, 1);
     EXPECT_TRUE(silent.Doc["answering"].toArray().isEmpty());
+
+    // The wider forms carry their pace as well; the schema holds for them too.
+    const TJsonRun block = RunJson({"range", "127.0.0.0/30", "--rate", "100"});
+    EXPECT_EQ(block.ExitCode, 0) << block.Err;
+    EXPECT_EQ(block.Doc["form"].toString(), "cidr");
+    EXPECT_EQ(block.Doc["answering"].toArray(), (QJsonArray{"127.0.0.1", "127.0.0.2"}));
+    EXPECT_EQ(block.Doc["rate"].toInt(), 100);
 }
 
 TEST(CliJson, InfoLookupAndIpconfigInAPrivateNetwork)
