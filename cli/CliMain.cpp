@@ -38,11 +38,6 @@ bool CliVerbose()
     return Verbose;
 }
 
-bool CliJson()
-{
-    return Json;
-}
-
 int CliFail(int Code, const std::string& Message)
 {
     std::fprintf(stderr, "%s\n", Message.c_str());

@@ -48,9 +48,6 @@ struct TCliVerbRegistrar {
 // how they go about their work.
 bool CliVerbose();
 
-// True with --json: the verb fills Out.Json() instead of printing lines.
-bool CliJson();
-
 // A refused input: the message box's text on standard error, exit code 2.
 int CliRefuse(const std::string& Message);
 // A failure with its exit code (CliNotPermitted, CliFailed, or CliNegative with a reason):
