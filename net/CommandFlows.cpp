@@ -67,12 +67,19 @@ std::string RemoteHeading(bool Remote)
     return Remote ? " REMOTE IP PORTS On  " : " LOCAL IP PORTS On  ";
 }
 
-void RunEndSteps(TLogSink& Sink, const TOnWindow& OnWindow)
+// False when they did not run: the front end is going, or (with Terminated) a stop was
+// asked for by the time the front end came to them.
+bool RunEndSteps(TLogSink& Sink, const TOnWindow& OnWindow, const std::function<bool()>& Terminated = {})
 {
-    OnWindow([&] {
-        Sink.SetScanButtonsEnabled(true);
-        Sink.SetProgressVisible(false);
-    });
+    bool stopped = false;
+    return OnWindow([&] {
+               stopped = Terminated && Terminated();
+               if (stopped)
+                   return;
+               Sink.SetScanButtonsEnabled(true);
+               Sink.SetProgressVisible(false);
+           }) &&
+           !stopped;
 }
 } // namespace
 
@@ -251,19 +258,19 @@ TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink&
 
 // ---- Port scan ------------------------------------------------------------------------
 
-TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
-                     const std::function<bool()>& Terminated, const TOnWindow& ReadOnWindow,
-                     const TLineToWindow& LineToWindow)
+bool PortScanRowLine(const TPortScanRow& Row, TPortChoice Choice, bool Remote, std::string& Line)
 {
-    const TOnWindow& readOnWindow = ReadOnWindow ? ReadOnWindow : OnWindow;
-    const TLineToWindow lineToWindow = LineToWindow ? LineToWindow : [&](std::string Text, bool Highlighted) {
-        return OnWindow([&] {
-            if (Highlighted)
-                Panel.AppendHighlightedLogLine(Text);
-            else
-                Panel.AppendLogLine(Text);
-        });
-    };
+    if (Choice != TPortChoice::All && Choice != (Row.Open ? TPortChoice::Open : TPortChoice::Close))
+        return false;
+    // The probe always takes the local port, whichever port the line shows.
+    const int shown = Remote ? Row.RemotePort : Row.Port;
+    Line = Row.Name + "\t  port " + std::to_string(shown) + (Row.Open ? "\t Open" : "\t Not Open");
+    return true;
+}
+
+TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
+                     const std::function<bool()>& Terminated, const TPortScanFeed& Feed)
+{
     std::string firstText, lastText;
     if (!OnWindow([&] {
             firstText = Panel.FirstPortText();
@@ -303,34 +310,38 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
             ProcessNameFromPid(table.Snapshot, OwningPid, name);
             const int port = TcpRowPort(LocalPort);
             if (port >= first && port <= last) {
-                bool remote = false;
-                std::string address;
-                TPortChoice choice = TPortChoice::None;
-                // The choice, the Loc/Rem box and the address are read again for every row,
-                // so a change during the scan applies from the next row on.
-                if (!readOnWindow([&] {
-                        remote = Panel.RemotePortsChecked();
-                        address = Panel.PortScanAddress();
-                        choice = Panel.PortChoice();
-                    }))
-                    return false;
-                // A stop asked for while the last row's line was written ends the scan here.
-                if (Terminated())
-                    return false;
-                const int shown = remote ? TcpRowPort(RemotePort) : port;
-                // The probe always takes the local port, whichever port the line shows.
-                const int error = probe.ListenError(static_cast<std::uint16_t>(port), address);
-                const bool open = error == 0;
-                const bool written =
-                    choice == TPortChoice::All || choice == (open ? TPortChoice::Open : TPortChoice::Close);
-                if (written) {
-                    if (!lineToWindow(name + "\t  port " + std::to_string(shown) +
-                                          (open ? "\t Open" : "\t Not Open"),
-                                      !open))
+                TPortScanRow row{name, port, TcpRowPort(RemotePort), false};
+                if (Feed.Row) {
+                    row.Open = probe.ListenError(static_cast<std::uint16_t>(port), Feed.Address()) == 0;
+                    if (!Feed.Row(std::move(row)))
                         return false;
-                    if (!open)
-                        Panel.PortNotOpen(static_cast<std::uint16_t>(port), address, error);
-                    Panel.PortProbed({name, shown, static_cast<std::uint16_t>(port), address, open, error});
+                } else {
+                    bool remote = false;
+                    std::string address;
+                    // The Loc/Rem box and the address are read again for every row, and the
+                    // choice as the line is written, so a change during the scan applies from
+                    // the next row on.
+                    if (!OnWindow([&] {
+                            remote = Panel.RemotePortsChecked();
+                            address = Panel.PortScanAddress();
+                        }))
+                        return false;
+                    const int error = probe.ListenError(static_cast<std::uint16_t>(port), address);
+                    row.Open = error == 0;
+                    if (!OnWindow([&] {
+                            std::string line;
+                            if (!PortScanRowLine(row, Panel.PortChoice(), remote, line))
+                                return;
+                            if (row.Open) {
+                                Panel.AppendLogLine(line);
+                            } else {
+                                Panel.AppendHighlightedLogLine(line);
+                                Panel.PortNotOpen(static_cast<std::uint16_t>(port), address, error);
+                            }
+                            Panel.PortProbed({row.Name, remote ? row.RemotePort : row.Port,
+                                              static_cast<std::uint16_t>(port), address, row.Open, error});
+                        }))
+                        return false;
                 }
             }
             return !Terminated();
@@ -342,8 +353,9 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
             if (!scanRow(row.dwOwningPid, row.dwLocalPort, row.dwRemotePort))
                 return TScanEnd::Stopped;
     }
-    RunEndSteps(Panel, OnWindow);
-    return TScanEnd::Finished;
+    // Rows handed over through the feed may still be on their way to the log: a stop asked
+    // for meanwhile leaves the end steps to the one who stopped the scan.
+    return RunEndSteps(Panel, OnWindow, Terminated) ? TScanEnd::Finished : TScanEnd::Stopped;
 }
 
 // ---- All Ports, Find ------------------------------------------------------------------

@@ -21,10 +21,6 @@ class TPing;
 // Carries Op out on the front end's thread and waits; false when the front end is going
 // (then Op has not run and the flow ends).
 using TOnWindow = std::function<bool(const std::function<void()>& Op)>;
-// Hands one log line (its text and whether it is highlighted) to the front end without
-// waiting for it to be written; lines keep their order among themselves and with what
-// OnWindow carries out. False when the front end is going (the line is dropped).
-using TLineToWindow = std::function<bool(std::string Text, bool Highlighted)>;
 // Runs Op at once: a front end on the flow's own thread.
 bool RunHere(const std::function<void()>& Op);
 
@@ -149,23 +145,42 @@ class TPortScanPanel : public TLogSink
     // A port text that is no integer: the message box's text.
     virtual void ShowPortScanError(const std::string& Text) = 0;
     // Right after a "Not Open" line: the probed local port and address and the probe's
-    // error (ListenError in net/CheckPort.h), for a panel that explains it. Unlike the
-    // other calls it is made on the flow's own thread, outside OnWindow.
+    // error (ListenError in net/CheckPort.h), for a panel that explains it.
     virtual void PortNotOpen(std::uint16_t, const std::string&, int) {}
-    // After each line of a probed row ("Open" or "Not Open"), the same verdict as data; on
-    // the flow's own thread, like PortNotOpen.
+    // After each line of a probed row ("Open" or "Not Open"), the same verdict as data. Both
+    // calls come inside OnWindow, right after the line; rows that go through a feed get
+    // neither (the front end has the row).
     virtual void PortProbed(const TPortScanVerdict&) {}
+};
+
+// One probed row of the port scan, before the choice and the Loc/Rem box make its line.
+struct TPortScanRow {
+    std::string Name; // the owning program
+    int Port = 0;     // the local port, the one probed
+    int RemotePort = 0;
+    bool Open = false; // the local port could be bound on the address
+};
+// The row's line as Choice and Remote stand (highlighted when the row is not Open); false
+// when the choice leaves the row out.
+bool PortScanRowLine(const TPortScanRow& Row, TPortChoice Choice, bool Remote, std::string& Line);
+
+// What a front end that does not make the flow wait on its controls gives the port scan:
+// the address the next probe takes (read without waiting), and where a probed row goes.
+// Rows keep their order among themselves and with what OnWindow carries out; the front
+// end makes each row's line (PortScanRowLine) with its choice and Loc/Rem box as they stand
+// when it writes the line. Row returns false when the front end is going.
+struct TPortScanFeed {
+    std::function<std::string()> Address;
+    std::function<bool(TPortScanRow Row)> Row;
 };
 
 // One whole port scan: walks the TCP table, probes every local port in the typed range on
 // the chosen address and writes one line per probed row that the choice lets through.
-// Every Panel call but PortNotOpen and PortProbed is made inside OnWindow; Terminated is asked after every
-// row and after each row's read of the controls. A front end may give the per-row reads of its controls a
-// hand-over of their own (ReadOnWindow: Op only reads) and the result lines one that does not wait
-// (LineToWindow); without them both go through OnWindow.
+// Terminated is asked after every row. Without a feed every Panel call is made inside
+// OnWindow, and the choice, the Loc/Rem box and the address are read for every row; with
+// one the rows and the address go through it and the rest through OnWindow.
 TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
-                     const std::function<bool()>& Terminated, const TOnWindow& ReadOnWindow = {},
-                     const TLineToWindow& LineToWindow = {});
+                     const std::function<bool()>& Terminated, const TPortScanFeed& Feed = {});
 
 // ---- All Ports, Find ------------------------------------------------------------------
 

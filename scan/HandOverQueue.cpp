@@ -68,16 +68,6 @@ bool THandOverQueue::Post(std::function<void()> Job)
 
 bool THandOverQueue::Invoke(std::function<void()> Op)
 {
-    return InvokeItem(std::move(Op), false);
-}
-
-bool THandOverQueue::InvokeRead(std::function<void()> Op)
-{
-    return InvokeItem(std::move(Op), true);
-}
-
-bool THandOverQueue::InvokeItem(std::function<void()> Op, bool ReadOnly)
-{
     if (std::this_thread::get_id() == FOwner) {
         if (IsShut())
             return false;
@@ -86,11 +76,10 @@ bool THandOverQueue::InvokeItem(std::function<void()> Op, bool ReadOnly)
     }
     auto item = std::make_shared<TItem>();
     item->Op = std::move(Op);
-    item->ReadOnly = ReadOnly;
     std::unique_lock lock(FMutex);
     if (FShut)
         return false;
-    FItems.push_back(TEntry{item, nullptr, {}});
+    FItems.push_back(TEntry{item, nullptr, {}, {}});
     Wake();
     FChanged.notify_all();
     // Shutting drops the items not yet taken; one the window thread has begun is waited
@@ -102,18 +91,32 @@ bool THandOverQueue::InvokeItem(std::function<void()> Op, bool ReadOnly)
 
 bool THandOverQueue::HandLine(TScanHost& Host, QString Text, bool Highlighted)
 {
+    return HandEntry(TEntry{nullptr, &Host, THandedLine{std::move(Text), Highlighted}, {}});
+}
+
+bool THandOverQueue::HandMadeLine(TScanHost& Host, std::function<bool(THandedLine& Line)> Make)
+{
+    return HandEntry(TEntry{nullptr, &Host, {}, std::move(Make)});
+}
+
+bool THandOverQueue::HandEntry(TEntry Entry)
+{
     if (std::this_thread::get_id() == FOwner) {
         if (IsShut())
             return false;
-        Host.AppendLogLines({THandedLine{std::move(Text), Highlighted}});
+        if (!Entry.Make || Entry.Make(Entry.Line))
+            Entry.Host->AppendLogLines({std::move(Entry.Line)});
         return true;
     }
     std::lock_guard lock(FMutex);
     if (FShut)
         return false;
-    FItems.push_back(TEntry{nullptr, &Host, THandedLine{std::move(Text), Highlighted}});
+    FItems.push_back(std::move(Entry));
     Wake();
-    FChanged.notify_all();
+    // A busy worker wakes a window thread that gathers lines only now and then; the end of
+    // the turn, or the next Invoke, takes the rest.
+    if (FItems.size() % WakeLines == 0)
+        FChanged.notify_all();
     return true;
 }
 
@@ -141,7 +144,7 @@ void THandOverQueue::Carry(std::chrono::steady_clock::time_point TurnEnd)
         TEntry entry;
         {
             std::unique_lock lock(FMutex);
-            if (turn && std::chrono::steady_clock::now() >= TurnEnd) {
+            if (turn && (lines.size() >= TurnLines || std::chrono::steady_clock::now() >= TurnEnd)) {
                 // The turn is over: what is left waits for the next one.
                 if (!FShut && !FItems.empty())
                     Wake();
@@ -159,15 +162,19 @@ void THandOverQueue::Carry(std::chrono::steady_clock::time_point TurnEnd)
         if (!entry.Op) {
             if (linesHost && linesHost != entry.Host)
                 writeLines();
+            if (entry.Make) {
+                if (!turn)
+                    writeLines();
+                if (!entry.Make(entry.Line))
+                    continue;
+            }
             linesHost = entry.Host;
             lines.append(std::move(entry.Line));
+            if (entry.Make && !turn)
+                writeLines();
             continue;
         }
-        // Within a turn nothing outside it can act between a line and a read, so the read
-        // may run first; Drain, which its caller may interleave with code of its own, writes
-        // the lines before every operation.
-        if (!entry.Op->ReadOnly || !turn)
-            writeLines();
+        writeLines();
         // The worker waits until Op has returned, even if the queue is shut meanwhile (by Op
         // itself, say), so whatever Op refers to stays alive while it runs.
         struct TDone {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,17 +32,19 @@ class THandOverQueue : public QObject
     // for a worker from inside one of that worker's operations. Called on the window thread
     // itself, Op runs at once.
     bool Invoke(std::function<void()> Op);
-    // Worker side: the same for an Op that only reads controls and changes nothing. Within
-    // a turn of the window's event loop, log lines handed over before it may still be
-    // waiting to be written while it runs; they are written, in order, before any other
-    // operation and before the turn ends, so no user action falls between.
-    bool InvokeRead(std::function<void()> Op);
     // Worker side: hands one log line for Host over without waiting. Lines keep their
     // order among themselves and with every Invoke; consecutive lines for one host are
     // written in one AppendLogLines call, so the log takes them in one edit. Returns false,
     // dropping the line, once the queue is shut. Host must stay alive until the line is
     // written or the queue is shut (WaitForThread writes a worker's last lines).
     bool HandLine(TScanHost& Host, QString Text, bool Highlighted);
+    // Worker side: the same for a line the window thread makes when it takes it: Make runs
+    // there, in order, and fills the line, or returns false for none. So the line follows
+    // the controls as they stand when it is written: within a turn of the event loop no
+    // user action falls between, and outside one (Drain) the lines before it are written
+    // first and its own on its own, so whatever a written line sets off comes before the
+    // next Make. Make and what it refers to must stay alive as long as Host.
+    bool HandMadeLine(TScanHost& Host, std::function<bool(THandedLine& Line)> Make);
     // Any thread: runs Job later on the window thread, from its event loop, without
     // waiting for it. Returns false, dropping Job, once the queue is shut.
     bool Post(std::function<void()> Job);
@@ -52,6 +55,11 @@ class THandOverQueue : public QObject
     // over (it waits for the next hand-over only while lines are gathered), so a scan writes
     // its lines in large edits and the loop still runs timers and paints between turns.
     static constexpr int TurnMs = 8;
+    // The most lines one turn writes: a worker faster than the log leaves the rest for the
+    // next turn, so one edit never holds the loop up for long.
+    static constexpr int TurnLines = 250;
+    // Every so many lines waiting, a line wakes the window thread gathering them.
+    static constexpr std::size_t WakeLines = 64;
     // Window side: carries out hand-overs until Finished() is true.
     void WaitUntil(const std::function<bool()>& Finished);
     // Window side: waits for the thread to end, carrying out its hand-overs meanwhile.
@@ -70,23 +78,24 @@ class THandOverQueue : public QObject
   private:
     void Wake();     // the caller holds FMutex
     void OnWakeUp(); // window thread: the eventfd is readable
-    bool InvokeItem(std::function<void()> Op, bool ReadOnly);
     // Carries out the items; with a turn's end, it waits up to then for further items
     // while it holds lines not yet written.
     void Carry(std::chrono::steady_clock::time_point TurnEnd);
 
     struct TItem {
         std::function<void()> Op;
-        bool ReadOnly = false;
         bool Taken = false; // the window thread has started carrying it out
         bool Done = false;
     };
-    // An operation a worker waits for, or (Op empty) a line it does not wait for.
+    // An operation a worker waits for, or (Op empty) a line it does not wait for: Line,
+    // or the one Make makes.
     struct TEntry {
         std::shared_ptr<TItem> Op;
         TScanHost* Host = nullptr;
         THandedLine Line;
+        std::function<bool(THandedLine&)> Make;
     };
+    bool HandEntry(TEntry Entry);
     mutable std::mutex FMutex;
     std::condition_variable FChanged; // an item was queued, carried out, or the queue shut
     std::deque<TEntry> FItems;

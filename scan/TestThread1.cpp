@@ -56,21 +56,45 @@ void TTestThread1::WaitForEnd()
     FQueue.WaitForThread(this, FRunEnded);
 }
 
+void TTestThread1::KeepAddress()
+{
+    std::string address = FHost.PortScanAddress().toStdString();
+    std::lock_guard lock(FAddressMutex);
+    FAddress = std::move(address);
+}
+
 void TTestThread1::run()
 {
     TPortScanHostPanel panel(FHost);
     // Nothing may escape a worker thread: a failure inside ends the scan as stopped.
     try {
-        // The per-row reads of the controls let the lines before them wait, and the lines
-        // go over without waiting: the window writes the lines of one event-loop turn in
-        // one edit of the log.
+        // The probes take the address as it stood when the window made the last row's line
+        // (at the start, as it stands then). The rows go over without waiting; the window
+        // makes each row's line with the choice and the Loc/Rem box as they stand as it
+        // writes it, and writes the lines of one event-loop turn in one edit of the log.
+        FQueue.Invoke([this] { KeepAddress(); });
+        TPortScanFeed feed;
+        feed.Address = [this] {
+            std::lock_guard lock(FAddressMutex);
+            return FAddress;
+        };
+        feed.Row = [this](TPortScanRow Row) {
+            return FQueue.HandMadeLine(FHost, [this, Row = std::move(Row)](THandedLine& Line) {
+                KeepAddress();
+                // Once a stop is asked for, the log ends with the lines written so far (a
+                // worker that has ended no longer reports the request, hence its own mark).
+                if (isInterruptionRequested() || FRunEnded.load(std::memory_order_acquire))
+                    return false;
+                std::string text;
+                if (!PortScanRowLine(Row, FHost.PortChoice(), FHost.RemotePortsChecked(), text))
+                    return false;
+                Line = THandedLine{QString::fromStdString(text), !Row.Open};
+                return true;
+            });
+        };
         FEnd = RunPortScan(
             panel, [this](const std::function<void()>& Op) { return FQueue.Invoke(Op); },
-            [this] { return isInterruptionRequested(); },
-            [this](const std::function<void()>& Op) { return FQueue.InvokeRead(Op); },
-            [this](std::string Text, bool Highlighted) {
-                return FQueue.HandLine(FHost, QString::fromStdString(Text), Highlighted);
-            });
+            [this] { return isInterruptionRequested(); }, feed);
     } catch (...) {
         FEnd = TScanEnd::Stopped;
     }

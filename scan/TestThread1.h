@@ -1,12 +1,15 @@
 #pragma once
-// The port scan worker: runs the port scan (net/CommandFlows.h) on its own thread, every
-// read of the window's controls and every line handed over to the window thread.
+// The port scan worker: runs the port scan (net/CommandFlows.h) on its own thread. Its
+// reads of the window's controls are handed over to the window thread; the probed rows go
+// over without the worker waiting, and the window makes each row's line as it writes it.
 #include "net/CommandFlows.h"
 #include "scan/ScanHost.h"
 
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <mutex>
+#include <string>
 
 class THandOverQueue;
 
@@ -41,10 +44,14 @@ class TTestThread1 : public QThread
     void run() override; // the worker's body: RunPortScan with every host call handed over
 
   private:
+    void KeepAddress(); // window thread: the address the next probes take
+
     TPortScanHost& FHost;
     THandOverQueue& FQueue;
     // Set at the end of run() and read by the window thread after the join; the join
     // happens inside QThread::wait, so the store and the load carry the ordering themselves.
     std::atomic<TScanEnd> FEnd{TScanEnd::Stopped};
     std::atomic<bool> FRunEnded{false}; // the last store of run(); see THandOverQueue::WaitForThread
+    std::mutex FAddressMutex;
+    std::string FAddress; // as KeepAddress last read it
 };

@@ -171,6 +171,7 @@ class TRecordingHost : public TScanHost
     std::vector<int> EditSizes; // lines per AppendLogLines call
     std::atomic<bool> WrongThread{false};
     Qt::HANDLE Window = QThread::currentThreadId();
+    std::function<void(const QString&)> OnRecord; // after each line or mark
 
     void ClearLog() override { Record(QStringLiteral("<clear>")); }
     void AppendLogLine(const QString& Text) override { Record(Text); }
@@ -192,14 +193,16 @@ class TRecordingHost : public TScanHost
         if (QThread::currentThreadId() != Window)
             WrongThread = true;
         Log.push_back(Text);
+        if (OnRecord)
+            OnRecord(Text);
     }
 };
 } // namespace
 
-// A worker writes the way the port scan does: per row a read of the controls, then a line
-// it does not wait for; now and then a step that changes the log. Run from the window's
-// event loop, every line and step arrives on the window thread in the order handed over,
-// and the lines of one turn arrive as one edit.
+// A worker writes the way the port scan does: lines it does not wait for, every other one
+// made on the window thread; now and then a step that changes the log. Run from the
+// window's event loop, every line and step arrives on the window thread in the order
+// handed over, and the lines of one turn arrive as one edit.
 TEST(HandOverQueue, LinesHandedOverWithoutWaitingKeepTheirOrderAndShareEdits)
 {
     THandOverQueue queue;
@@ -214,7 +217,15 @@ TEST(HandOverQueue, LinesHandedOverWithoutWaitingKeepTheirOrderAndShareEdits)
     std::atomic<int> refused{0};
     QThread* worker = QThread::create([&] {
         for (int i = 0; i < 3000; ++i) {
-            if (!queue.InvokeRead([] {}) || !queue.HandLine(host, QString::number(i), i % 2 == 1))
+            const bool handed = i % 2 ? queue.HandMadeLine(host,
+                                                           [&host, i](THandedLine& Line) {
+                                                               if (QThread::currentThreadId() != host.Window)
+                                                                   host.WrongThread = true;
+                                                               Line = {QString::number(i), true};
+                                                               return true;
+                                                           })
+                                      : queue.HandLine(host, QString::number(i), false);
+            if (!handed)
                 ++refused;
             if (i % 1000 == 999 && !queue.Invoke([&] { host.ClearLog(); }))
                 ++refused;
@@ -274,4 +285,33 @@ TEST(HandOverQueue, LastLinesAreWrittenByTheWaitAndDroppedOnceShut)
         EXPECT_TRUE(laterRefused);
         EXPECT_TRUE(host.Log.empty());
     }
+}
+
+// Outside a turn of the event loop (the window waiting for the worker) a line is made only
+// after the lines before it are written, so it follows what writing them set off; a Make
+// that declines writes nothing.
+TEST(HandOverQueue, MadeLinesFollowWhatTheLinesBeforeThemSetOff)
+{
+    THandOverQueue queue;
+    TRecordingHost host;
+    bool flipped = false; // a control that writing the line "flip" changes
+    host.OnRecord = [&](const QString& Text) { flipped = flipped || Text == QStringLiteral("flip"); };
+    QThread* worker = QThread::create([&] {
+        queue.HandLine(host, QStringLiteral("a"), false);
+        queue.HandLine(host, QStringLiteral("flip"), false);
+        for (int i = 5; i < 9; ++i)
+            queue.HandMadeLine(host, [&flipped, i](THandedLine& Line) {
+                if (i == 6)
+                    return false;
+                Line = {QString::number(i) + (flipped ? QStringLiteral("+") : QString()), i == 8};
+                return true;
+            });
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    queue.Drain();
+    EXPECT_EQ(host.Log,
+              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("flip"), QStringLiteral("5+"),
+                                    QStringLiteral("7+"), QStringLiteral("!8+")}));
 }
