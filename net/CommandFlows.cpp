@@ -11,8 +11,10 @@
 #include "net/RangeSweep.h"
 
 #include <algorithm>
+#include <limits>
 #include <locale>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -258,6 +260,33 @@ TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink&
 
 // ---- Port scan ------------------------------------------------------------------------
 
+namespace
+{
+// The verdicts of one scan. Every connection a listener accepted has the listener's port,
+// so thousands of rows can share one port: each port is probed once per address, and the
+// probe runs again only after the address changes.
+class TScanVerdicts
+{
+  public:
+    int ListenError(TPortProbe& Probe, std::uint16_t Port, const std::string& Address)
+    {
+        if (FErrors.empty() || Address != FAddress) {
+            FAddress = Address;
+            FErrors.assign(std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1, Unprobed);
+        }
+        int& error = FErrors[Port];
+        if (error == Unprobed)
+            error = Probe.ListenError(Port, Address);
+        return error;
+    }
+
+  private:
+    static constexpr int Unprobed = std::numeric_limits<int>::min();
+    std::string FAddress;
+    std::vector<int> FErrors;
+};
+} // namespace
+
 bool PortScanRowLine(const TPortScanRow& Row, TPortChoice Choice, bool Remote, std::string& Line)
 {
     if (Choice != TPortChoice::All && Choice != (Row.Open ? TPortChoice::Open : TPortChoice::Close))
@@ -304,6 +333,7 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
     TTcpTable table;
     if (ReadTcpTable(table)) {
         TPortProbe probe;
+        TScanVerdicts verdicts;
         std::string name;
         // False when the scan has to end after this row.
         auto scanRow = [&](std::uint32_t OwningPid, std::uint32_t LocalPort, std::uint32_t RemotePort) {
@@ -312,7 +342,8 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
             if (port >= first && port <= last) {
                 TPortScanRow row{name, port, TcpRowPort(RemotePort), false};
                 if (Feed.Row) {
-                    row.Open = probe.ListenError(static_cast<std::uint16_t>(port), Feed.Address()) == 0;
+                    row.Open =
+                        verdicts.ListenError(probe, static_cast<std::uint16_t>(port), Feed.Address()) == 0;
                     if (!Feed.Row(std::move(row)))
                         return false;
                 } else {
@@ -326,7 +357,7 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                             address = Panel.PortScanAddress();
                         }))
                         return false;
-                    const int error = probe.ListenError(static_cast<std::uint16_t>(port), address);
+                    const int error = verdicts.ListenError(probe, static_cast<std::uint16_t>(port), address);
                     row.Open = error == 0;
                     if (!OnWindow([&] {
                             std::string line;
