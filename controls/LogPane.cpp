@@ -1,5 +1,7 @@
 #include "controls/LogPane.h"
 
+#include "controls/LogLineLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QRegularExpression>
@@ -29,6 +31,20 @@ TLogPane::TLogPane(QWidget* parent) : QTextEdit(parent)
     // pixel-sized fonts and pixel tab positions are measured in anyway.
     document()->documentLayout()->setPaintDevice(nullptr);
     FHook = new TRichEditStyleHookColor(this);
+}
+
+void TLogPane::setLineWrapMode(LineWrapMode Mode)
+{
+    QTextDocument* doc = document();
+    const bool own = qobject_cast<TLogLineLayout*>(doc->documentLayout()) != nullptr;
+    if (Mode == NoWrap && !own) {
+        doc->setDocumentLayout(new TLogLineLayout(doc));
+    } else if (Mode != NoWrap && own) {
+        // The document makes its own layout again when asked for one.
+        doc->setDocumentLayout(nullptr);
+        doc->documentLayout()->setPaintDevice(nullptr);
+    }
+    QTextEdit::setLineWrapMode(Mode);
 }
 
 QTextCharFormat TLogPane::DefaultFormat() const

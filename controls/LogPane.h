@@ -11,6 +11,8 @@ class TRichEditStyleHookColor;
 class TLogPane : public QTextEdit
 {
     Q_OBJECT
+    // Declared again so that the form's setting reaches setLineWrapMode below.
+    Q_PROPERTY(LineWrapMode lineWrapMode READ lineWrapMode WRITE setLineWrapMode)
   public:
     // Block property holding a paragraph's tab stops in points (QList<qreal>).
     static constexpr int TabStopsPtProperty = QTextFormat::UserProperty + 1;
@@ -23,6 +25,11 @@ class TLogPane : public QTextEdit
     };
 
     explicit TLogPane(QWidget* parent = nullptr);
+
+    // A pane that does not wrap (the output log) lays out its lines with TLogLineLayout:
+    // one line per paragraph, laid out only when it is shown. A wrapping pane keeps the
+    // text edit's own layout. Hides QTextEdit's function of the same name.
+    void setLineWrapMode(LineWrapMode Mode);
 
     void ClearLog();
     void AppendLogLine(const QString& Text);

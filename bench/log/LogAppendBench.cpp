@@ -1,14 +1,21 @@
 // Appending lines to the output log, half of them highlighted, as a port scan writes them:
 // one call per line (how the window wrote them before hand-overs were batched) against the
-// batches a worker's hand-overs coalesce into. Lines per CPU second of the window thread;
-// equal rates at 5,000, 40,000 and 1,000,000 lines show that appending stays linear, and
-// bytes_per_line is the growth of the resident set over the lines held.
+// batches a worker's hand-overs coalesce into, and the log's own line layout against the
+// text edit's layout (the peer: the same pane and the same edits, every paragraph laid out
+// as it arrives). Lines per CPU second of the window thread; equal rates at 5,000, 40,000
+// and 1,000,000 lines show that appending stays linear, and bytes_per_line is the growth
+// of the resident set over the lines held.
 #include "controls/LogPane.h"
 
 #include <QApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -58,8 +65,10 @@ void AppendLines(TLogPane& Pane, int Count, bool PumpEvents)
     }
 }
 
+enum class TLayout { Lines, TextEdit };
+
 // Batch 0: one call per line; otherwise the lines go in in batches of that many.
-void Run(benchmark::State& State, bool Shown, int Batch = 0)
+void Run(benchmark::State& State, bool Shown, int Batch = 0, TLayout Layout = TLayout::Lines)
 {
     const int count = static_cast<int>(State.range(0));
     TLogPane pane;
@@ -67,11 +76,16 @@ void Run(benchmark::State& State, bool Shown, int Batch = 0)
     font.setBold(true);
     font.setPixelSize(14);
     pane.setFont(font);
-    pane.setLineWrapMode(QTextEdit::NoWrap);
+    if (Layout == TLayout::Lines)
+        pane.setLineWrapMode(QTextEdit::NoWrap);
+    else // the text edit's own function leaves the text edit's layout in place
+        static_cast<QTextEdit&>(pane).setLineWrapMode(QTextEdit::NoWrap);
     pane.resize(800, 600);
     if (Shown)
         pane.show();
     QCoreApplication::processEvents();
+    // What an earlier case freed goes back first, so that it does not hide this one's growth.
+    malloc_trim(0);
     const double empty = ResidentBytes();
     for (auto _ : State) {
         State.PauseTiming();
@@ -94,6 +108,50 @@ void Run(benchmark::State& State, bool Shown, int Batch = 0)
     State.counters["bytes_per_line"] = (ResidentBytes() - empty) / count;
 }
 
+// The floor: the same edits on a bare document with no layout and no pane, which is what
+// the log keeps of every line.
+void BM_DocumentOnlyBatches(benchmark::State& State)
+{
+    const int count = static_cast<int>(State.range(0));
+    const int batch = static_cast<int>(State.range(1));
+    TLogPane pane; // only for its formats
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setBold(true);
+    font.setPixelSize(14);
+    pane.setFont(font);
+    const QTextCharFormat plain = pane.DefaultFormat();
+    const QTextCharFormat highlight = pane.HighlightFormat();
+    QTextBlockFormat stops;
+    stops.setTabPositions({QTextOption::Tab(250 * 96 / 72.0, QTextOption::LeftTab),
+                           QTextOption::Tab(300 * 96 / 72.0, QTextOption::LeftTab)});
+    malloc_trim(0);
+    const double empty = ResidentBytes();
+    std::optional<QTextDocument> doc;
+    for (auto _ : State) {
+        State.PauseTiming();
+        doc.reset(); // the last one stays for the resident set below
+        doc.emplace();
+        doc->setUndoRedoEnabled(false);
+        State.ResumeTiming();
+        QTextCursor c(&*doc);
+        for (int i = 0; i < count; i += batch) {
+            c.movePosition(QTextCursor::End);
+            c.beginEditBlock();
+            for (int j = i; j < std::min(count, i + batch); ++j) {
+                c.setBlockFormat(stops);
+                c.insertText(LineFor(j), j % 2 ? highlight : plain);
+                c.insertBlock(stops, plain);
+            }
+            c.endEditBlock();
+        }
+    }
+    if (doc->blockCount() - 1 != count)
+        State.SkipWithError("the document does not hold the lines appended");
+    State.counters["bytes_per_line"] = (ResidentBytes() - empty) / count;
+    State.SetItemsProcessed(State.iterations() * count);
+    State.counters["lines"] = count;
+}
+
 void BM_AppendHiddenPane(benchmark::State& State)
 {
     Run(State, false);
@@ -110,6 +168,14 @@ void BM_AppendBatchesShownPane(benchmark::State& State)
 {
     Run(State, true, static_cast<int>(State.range(1)));
 }
+void BM_TextEditLayoutBatchesHiddenPane(benchmark::State& State)
+{
+    Run(State, false, static_cast<int>(State.range(1)), TLayout::TextEdit);
+}
+void BM_TextEditLayoutBatchesShownPane(benchmark::State& State)
+{
+    Run(State, true, static_cast<int>(State.range(1)), TLayout::TextEdit);
+}
 } // namespace
 
 BENCHMARK(BM_AppendHiddenPane)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
@@ -120,6 +186,18 @@ BENCHMARK(BM_AppendBatchesHiddenPane)
     ->ArgNames({"lines", "batch"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendBatchesShownPane)
+    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
+    ->ArgNames({"lines", "batch"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextEditLayoutBatchesHiddenPane)
+    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
+    ->ArgNames({"lines", "batch"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentOnlyBatches)
+    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
+    ->ArgNames({"lines", "batch"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextEditLayoutBatchesShownPane)
     ->ArgsProduct({{5000, 40000}, {200}})
     ->ArgNames({"lines", "batch"})
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,12 @@
 #include "controls/LogPane.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -9,7 +14,15 @@
 #include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
 #include <vector>
+
+// Failures show texts as text.
+void PrintTo(const QString& Text, std::ostream* Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
 
 namespace
 {
@@ -157,9 +170,14 @@ TEST(LogPane, SetLogTextReplacesAllAndTheNextLineStartsOnANewLine)
     EXPECT_EQ(Lines(pane), (QStringList{"a", "b"}));
 }
 
-TEST(LogPane, ScrollLogToStartPutsTheCaretAtZeroWithNoSelection)
+namespace
 {
+// The wrapping Information pane and the log that does not wrap alike.
+void ScrollLogToStartOnAPane(QTextEdit::LineWrapMode Mode)
+{
+    SCOPED_TRACE(Mode);
     TBoldPane pane;
+    pane.setLineWrapMode(Mode);
     pane.resize(300, 120);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
@@ -176,6 +194,13 @@ TEST(LogPane, ScrollLogToStartPutsTheCaretAtZeroWithNoSelection)
     EXPECT_FALSE(pane.textCursor().hasSelection());
     EXPECT_EQ(pane.verticalScrollBar()->value(), 0);
     EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
+}
+} // namespace
+
+TEST(LogPane, ScrollLogToStartPutsTheCaretAtZeroWithNoSelection)
+{
+    for (auto mode : {QTextEdit::WidgetWidth, QTextEdit::NoWrap})
+        ScrollLogToStartOnAPane(mode);
 }
 
 TEST(LogPane, TabStopsInPointsOnLinesAppendedAfterSettingThem)
@@ -373,6 +398,8 @@ TEST(LogPane, TabbedTextStartsAtItsStop)
     for (int n : {0, 1}) {
         SCOPED_TRACE(n);
         const QTextBlock block = pane.document()->findBlockByNumber(n);
+        // The log lays a paragraph out when it is asked where the paragraph is.
+        pane.document()->documentLayout()->blockBoundingRect(block);
         QTextLayout* layout = block.layout();
         ASSERT_TRUE(layout && layout->lineCount() == 1);
         const QTextLine line = layout->lineAt(0);
@@ -382,4 +409,243 @@ TEST(LogPane, TabbedTextStartsAtItsStop)
         EXPECT_NEAR(line.cursorToX(4) + pane.document()->documentMargin(), 300 * perPoint,
                     1.0 + pane.document()->documentMargin());
     }
+}
+
+namespace
+{
+// Where the character at Position starts, in the pane's viewport.
+QRect CharRect(const TLogPane& Pane, int Position)
+{
+    QTextCursor c(Pane.document());
+    c.setPosition(Position);
+    return Pane.cursorRect(c);
+}
+
+// The text of the line under Point of the viewport.
+QString LineAt(const TLogPane& Pane, QPoint Point)
+{
+    return Pane.cursorForPosition(Point).block().text();
+}
+
+// The centre of row Row of the viewport, a little right of the margin.
+QPoint RowPoint(const TLogPane& Pane, int Row)
+{
+    const QRect first = CharRect(Pane, Pane.document()->findBlockByNumber(0).position());
+    const QRect second = CharRect(Pane, Pane.document()->findBlockByNumber(1).position());
+    const int step = second.top() - first.top();
+    const int top = int(Pane.document()->documentMargin());
+    return QPoint(top + 2, top + Row * step + step / 2);
+}
+
+// Pixels of the middle half of Row (of height Step) of Image that Ink accepts.
+int InkInRow(const QImage& Image, int Row, int Step, const std::function<bool(QColor)>& Ink)
+{
+    int n = 0;
+    for (int y = Row * Step + Step / 4; y < Row * Step + 3 * Step / 4 && y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            n += Ink(QColor(Image.pixel(x, y))) ? 1 : 0;
+    return n;
+}
+
+bool IsRed(QColor C)
+{
+    return C.red() > 200 && C.green() < 80 && C.blue() < 80;
+}
+bool IsDark(QColor C)
+{
+    return C.red() < 100 && C.green() < 100 && C.blue() < 100;
+}
+} // namespace
+
+// Where text is drawn and hit, each line keeps the stops it was written with, whichever
+// layout the pane has; a click just right of a stop lands on the character after the tab.
+TEST(LogPane, TabStopsPlaceTheTextWhereItIsDrawnAndHit)
+{
+    for (auto mode : {QTextEdit::NoWrap, QTextEdit::WidgetWidth}) {
+        SCOPED_TRACE(mode);
+        TBoldPane pane;
+        pane.setLineWrapMode(mode);
+        pane.resize(900, 300);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        pane.SetLogTabStops(250, 300);
+        pane.AppendLogLine(QStringLiteral("a\tb\tc"));
+        pane.AppendHighlightedLogLine(QStringLiteral("d\te\tf"));
+        pane.SetLogTabStops(100, 150);
+        pane.AppendLogLine(QStringLiteral("g\th\ti"));
+        pane.AppendLogLine(QStringLiteral("no tabs"));
+
+        const qreal perPoint = pane.logicalDpiX() / 72.0;
+        const qreal margin = pane.document()->documentMargin();
+        struct TRow {
+            int Line;
+            qreal FirstPt, SecondPt;
+        };
+        for (const TRow& row : {TRow{0, 250, 300}, TRow{1, 250, 300}, TRow{2, 100, 150}}) {
+            SCOPED_TRACE(row.Line);
+            const int start = pane.document()->findBlockByNumber(row.Line).position();
+            for (auto [offset, pt] : {std::pair{2, row.FirstPt}, std::pair{4, row.SecondPt}}) {
+                const QRect at = CharRect(pane, start + offset);
+                EXPECT_NEAR(at.left(), margin + pt * perPoint, 1.0);
+                EXPECT_EQ(pane.cursorForPosition(QPoint(at.left() + 1, at.center().y())).position(),
+                          start + offset);
+            }
+        }
+    }
+}
+
+// Selecting with the mouse, Ctrl+C, Ctrl+A and the context menu's Copy give the log's text,
+// and the selection shows.
+TEST(LogPane, SelectionAndCopyGiveTheText)
+{
+    for (auto mode : {QTextEdit::NoWrap, QTextEdit::WidgetWidth}) {
+        SCOPED_TRACE(mode);
+        TBoldPane pane;
+        pane.setLineWrapMode(mode);
+        pane.resize(500, 200);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        pane.SetLogTabStops(100, 150);
+        pane.AppendLogLine(QStringLiteral("first line"));
+        pane.AppendHighlightedLogLine(QStringLiteral("second\tline"));
+        pane.AppendLogLine(QStringLiteral("third line"));
+        QCoreApplication::processEvents();
+
+        // From the "l" of the first line's "line" to the blank of the third.
+        const int second = pane.document()->findBlockByNumber(2).position();
+        const QPoint from = CharRect(pane, 6).center() - QPoint(CharRect(pane, 6).width() / 2, 0);
+        const QPoint to = CharRect(pane, second + 5).center();
+        QWidget* viewport = pane.viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        EXPECT_EQ(pane.textCursor().selectedText(), QStringLiteral("line\u2029second\tline\u2029third"));
+
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line\nsecond\tline\nthird"));
+
+        // The selected middle line is drawn on the highlight colour.
+        const QImage image = viewport->grab().toImage();
+        const QColor highlight = pane.palette().color(QPalette::Active, QPalette::Highlight);
+        const int step = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
+        const int margin = int(pane.document()->documentMargin());
+        int marked = 0;
+        for (int y = margin + step; y < margin + 2 * step; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                marked += QColor(image.pixel(x, y)) == highlight ? 1 : 0;
+        EXPECT_GT(marked, step * 20);
+
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+        const std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
+        QAction* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"));
+        ASSERT_NE(copy, nullptr);
+        copy->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  QStringLiteral("first line\nsecond\tline\nthird line\n"));
+    }
+}
+
+// The scroll range grows with the lines and reaches the last line and the end of a long
+// line that was never drawn; PageDown and PageUp scroll by pages.
+TEST(LogPane, ScrollRangeFollowsTheLines)
+{
+    TBoldPane pane;
+    pane.setLineWrapMode(QTextEdit::NoWrap);
+    pane.resize(300, 150);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QList<TLogPane::TLine> lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append({QStringLiteral("line %1").arg(i), i % 2 == 1});
+    pane.AppendLines(lines.mid(0, 1000));
+    QCoreApplication::processEvents();
+    QScrollBar* v = pane.verticalScrollBar();
+    const int step = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
+    ASSERT_GE(step, pane.fontMetrics().height());
+    const int before = v->maximum();
+    pane.AppendLines(lines.mid(1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->maximum() - before, 1000 * step);
+
+    QString longLine = QStringLiteral("long:");
+    for (int i = 0; i < 40; ++i)
+        longLine += QStringLiteral(" word%1").arg(i);
+    pane.AppendLogLine(longLine);
+    QCoreApplication::processEvents();
+    QScrollBar* h = pane.horizontalScrollBar();
+    const int viewportWidth = pane.viewport()->width();
+    const int textWidth = QFontMetrics(pane.HighlightFormat().font()).horizontalAdvance(longLine);
+    EXPECT_NEAR(h->maximum(), textWidth + 2 * pane.document()->documentMargin() - viewportWidth, 4);
+
+    v->setValue(v->maximum());
+    h->setValue(h->maximum());
+    QCoreApplication::processEvents();
+    // The bottom row is the empty paragraph after the last line's break.
+    const int bottom = pane.viewport()->height() - int(pane.document()->documentMargin()) - step / 2;
+    EXPECT_EQ(LineAt(pane, QPoint(10, bottom)), QString());
+    EXPECT_EQ(LineAt(pane, QPoint(10, bottom - step)), longLine);
+    EXPECT_EQ(LineAt(pane, QPoint(10, bottom - 2 * step)), QStringLiteral("line 1999"));
+    // The right edge of the viewport shows the end of the long line.
+    const QTextCursor end = pane.cursorForPosition(QPoint(viewportWidth - 3, bottom - step));
+    EXPECT_GE(end.positionInBlock(), longLine.size() - 2);
+
+    pane.ScrollLogToStart();
+    EXPECT_EQ(LineAt(pane, RowPoint(pane, 0)), QStringLiteral("line 0"));
+    QTest::keyClick(&pane, Qt::Key_PageDown);
+    const int paged = v->value();
+    EXPECT_GT(paged, 0);
+    EXPECT_LE(paged, pane.viewport()->height());
+    QTest::keyClick(&pane, Qt::Key_PageUp);
+    EXPECT_EQ(v->value(), 0);
+}
+
+// A log written while hidden draws its lines, red and bold where highlighted, once shown;
+// lines inserted at the top, a cleared log and a new font move the lines that follow.
+TEST(LogPane, AShownLogDrawsItsLinesWhereTheyAre)
+{
+    TBoldPane pane;
+    pane.setLineWrapMode(QTextEdit::NoWrap);
+    pane.resize(400, 200);
+    for (int i = 0; i < 50; ++i)
+        i % 2 ? pane.AppendHighlightedLogLine(QStringLiteral("LINE %1 LINE").arg(i))
+              : pane.AppendLogLine(QStringLiteral("LINE %1 LINE").arg(i));
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.verticalScrollBar()->setValue(0); // shown, it scrolled to the caret at the end
+    const int step = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
+    const int margin = int(pane.document()->documentMargin());
+    QImage image = pane.viewport()->grab().toImage();
+    image = image.copy(0, margin, image.width(), image.height() - margin);
+    for (int row : {0, 1, 2, 3}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(LineAt(pane, RowPoint(pane, row)), QStringLiteral("LINE %1 LINE").arg(row));
+        EXPECT_EQ(InkInRow(image, row, step, IsRed) > 0, row % 2 == 1);
+        EXPECT_EQ(InkInRow(image, row, step, IsDark) > 0, row % 2 == 0);
+    }
+
+    pane.InsertLine(QStringLiteral("Header"));
+    EXPECT_EQ(LineAt(pane, RowPoint(pane, 0)), QStringLiteral("Header"));
+    EXPECT_EQ(LineAt(pane, RowPoint(pane, 1)), QStringLiteral("LINE 0 LINE"));
+    pane.DeleteLine0();
+    EXPECT_EQ(LineAt(pane, RowPoint(pane, 0)), QStringLiteral("LINE 0 LINE"));
+
+    pane.ClearLog();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.verticalScrollBar()->maximum(), 0);
+    pane.AppendLogLine(QStringLiteral("after the clear"));
+    EXPECT_EQ(LineAt(pane, QPoint(margin + 2, margin + step / 2)), QStringLiteral("after the clear"));
+
+    // Lines take the height of the pane's font.
+    QFont big = pane.font();
+    big.setPixelSize(40);
+    pane.setFont(big);
+    pane.ClearLog();
+    pane.AppendLines({{"one", false}, {"two", true}, {"three", false}});
+    const int bigStep = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
+    EXPECT_GE(bigStep, QFontMetrics(big).height());
+    EXPECT_EQ(LineAt(pane, RowPoint(pane, 2)), QStringLiteral("three"));
 }
