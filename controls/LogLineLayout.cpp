@@ -22,6 +22,14 @@ qreal NextTabStop(qreal X, const QList<QTextOption::Tab>& Tabs, qreal Distance)
         Distance = 80;
     return (std::floor(X / Distance) + 1) * Distance;
 }
+
+// The entry of a cache kept by format number, made empty when the number is new.
+template <typename T> T& Entry(std::vector<T>& Cache, int Index)
+{
+    if (size_t(Index) >= Cache.size())
+        Cache.resize(size_t(Index) + 1);
+    return Cache[size_t(Index)];
+}
 } // namespace
 
 TLogLineLayout::TLogLineLayout(QTextDocument* Document) : QAbstractTextDocumentLayout(Document)
@@ -48,6 +56,7 @@ void TLogLineLayout::UpdateLineHeight(const QFont& Font)
 QSizeF TLogLineLayout::documentSize() const
 {
     const qreal margin = document()->documentMargin();
+    // One pixel more for the caret after the end of the widest line.
     return QSizeF(std::ceil(FWidth) + 2 * margin + 1, FBlockCount * FLineHeight + 2 * margin);
 }
 
@@ -60,10 +69,7 @@ const TLogLineLayout::TAdvances& TLogLineLayout::AdvancesFor(const QTextFragment
 {
     // Format numbers stay with their format until the document is cleared, which empties
     // the cache: the number alone finds the entry.
-    const size_t index = size_t(Fragment.charFormatIndex());
-    if (index >= FAdvances.size())
-        FAdvances.resize(index + 1);
-    TAdvances& a = FAdvances[index];
+    TAdvances& a = Entry(FAdvances, Fragment.charFormatIndex());
     if (!a.Made) {
         a.Made = true;
         a.Font = Fragment.charFormat().font();
@@ -77,10 +83,7 @@ const TLogLineLayout::TAdvances& TLogLineLayout::AdvancesFor(const QTextFragment
 
 const QList<QTextOption::Tab>& TLogLineLayout::StopsFor(const QTextBlock& Block)
 {
-    const size_t index = size_t(Block.blockFormatIndex());
-    if (index >= FStops.size())
-        FStops.resize(index + 1);
-    TStops& s = FStops[index];
+    TStops& s = Entry(FStops, Block.blockFormatIndex());
     if (!s.Made) {
         s.Made = true;
         s.Tabs = Block.blockFormat().tabPositions();
@@ -111,7 +114,7 @@ qreal TLogLineLayout::Measure(const QTextBlock& Block, qreal TabDistance)
     return x;
 }
 
-void TLogLineLayout::documentChanged(int From, int, int CharsAdded)
+void TLogLineLayout::documentChanged(int From, int /*CharsRemoved*/, int CharsAdded)
 {
     QTextDocument* doc = document();
     FBlockCount = doc->blockCount();
@@ -124,6 +127,7 @@ void TLogLineLayout::documentChanged(int From, int, int CharsAdded)
         FAdvances.clear();
         FStops.clear();
         FWidth = 0;
+        FPendingWidth = 0;
         FLineHeight = 0;
         UpdateLineHeight(FDefaultFont);
         From = 0;
@@ -187,7 +191,8 @@ QTextLayout* TLogLineLayout::LaidOut(const QTextBlock& Block, int Number) const
         option.setTabs(Block.blockFormat().tabPositions());
         layout->setTextOption(option);
         layout->beginLayout();
-        // A paragraph is one line; a line separator inside it starts no new one.
+        // A paragraph is one line (the log splits its texts at line breaks before they
+        // get here; text after a Unicode line separator inside a paragraph is not shown).
         QTextLine line = layout->createLine();
         if (line.isValid()) {
             line.setNumColumns(int(Block.length()));

@@ -28,9 +28,6 @@ class TLogLineLayout : public QAbstractTextDocumentLayout
     QRectF frameBoundingRect(QTextFrame* Frame) const override;
     QRectF blockBoundingRect(const QTextBlock& Block) const override;
 
-    // Height of every line, pixels.
-    qreal LineHeight() const { return FLineHeight; }
-
   protected:
     void documentChanged(int From, int CharsRemoved, int CharsAdded) override;
 
@@ -62,12 +59,12 @@ class TLogLineLayout : public QAbstractTextDocumentLayout
     void Widen(qreal Width) const;
 
     int FBlockCount = 0;
-    qreal FLineHeight = 0;    // pixels
-    qreal FWidth = 0;         // widest line measured, pixels, without margins
-    QSizeF FReportedSize;     // the size last signalled
-    QFont FDefaultFont;       // the document's font the caches were made for
+    qreal FLineHeight = 0;            // pixels
+    qreal FWidth = 0;                 // widest line measured, pixels, without margins
+    QSizeF FReportedSize;             // the size last signalled
+    QFont FDefaultFont;               // the document's font the caches were made for
     std::vector<TAdvances> FAdvances; // by character format number
     std::vector<TStops> FStops;       // by block format number
-    mutable qreal FPendingWidth = 0; // wider lines met while drawing, pixels
+    mutable qreal FPendingWidth = 0;  // wider lines met while drawing, pixels
     mutable bool FWidenQueued = false;
 };

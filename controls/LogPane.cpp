@@ -89,7 +89,9 @@ void TLogPane::AppendLines(const QList<TLine>& Lines)
         return;
     QTextDocument* doc = document();
     QTextCursor c(doc);
-    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    // Placed inside the edit, the cursor does not lay out the paragraph it is put in.
+    c.setPosition(doc->characterCount() - 1);
     // The formats are made once for the whole batch; the document keeps one copy of each.
     const QTextCharFormat plain = DefaultFormat();
     const QTextCharFormat highlight = HighlightFormat();
@@ -107,7 +109,6 @@ void TLogPane::AppendLines(const QList<TLine>& Lines)
     // SetLogText) starts each line with a break instead.
     const bool endsWithBreak = doc->isEmpty() || doc->lastBlock().length() <= 1;
     bool lastBlockHasFormat = false; // the empty paragraph at the end already has bf
-    c.beginEditBlock();
     for (const TLine& line : Lines) {
         const QTextCharFormat& format = line.Highlighted ? highlight : plain;
         if (!endsWithBreak)

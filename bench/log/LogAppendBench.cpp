@@ -29,6 +29,15 @@ double ResidentBytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// The window's font for the log.
+QFont LogFont()
+{
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setBold(true);
+    font.setPixelSize(14);
+    return font;
+}
+
 QString LineFor(int Index)
 {
     return QStringLiteral("127.0.0.1\t%1\tListening on port %2 by quillo-bench")
@@ -72,10 +81,7 @@ void Run(benchmark::State& State, bool Shown, int Batch = 0, TLayout Layout = TL
 {
     const int count = static_cast<int>(State.range(0));
     TLogPane pane;
-    QFont font(QStringLiteral("Arial Narrow"));
-    font.setBold(true);
-    font.setPixelSize(14);
-    pane.setFont(font);
+    pane.setFont(LogFont());
     if (Layout == TLayout::Lines)
         pane.setLineWrapMode(QTextEdit::NoWrap);
     else // the text edit's own function leaves the text edit's layout in place
@@ -115,10 +121,7 @@ void BM_DocumentOnlyBatches(benchmark::State& State)
     const int count = static_cast<int>(State.range(0));
     const int batch = static_cast<int>(State.range(1));
     TLogPane pane; // only for its formats
-    QFont font(QStringLiteral("Arial Narrow"));
-    font.setBold(true);
-    font.setPixelSize(14);
-    pane.setFont(font);
+    pane.setFont(LogFont());
     const QTextCharFormat plain = pane.DefaultFormat();
     const QTextCharFormat highlight = pane.HighlightFormat();
     QTextBlockFormat stops;

@@ -70,6 +70,17 @@ struct TBoldPane : TLogPane {
     }
 };
 
+// A bold pane with the given wrapping, of Size, shown.
+struct TShownPane : TBoldPane {
+    TShownPane(QTextEdit::LineWrapMode Mode, QSize Size)
+    {
+        setLineWrapMode(Mode);
+        resize(Size);
+        show();
+    }
+    bool Exposed() { return QTest::qWaitForWindowExposed(this); }
+};
+
 const QColor Red(255, 0, 0);
 const QColor Black(0, 0, 0);
 } // namespace
@@ -176,11 +187,8 @@ namespace
 void ScrollLogToStartOnAPane(QTextEdit::LineWrapMode Mode)
 {
     SCOPED_TRACE(Mode);
-    TBoldPane pane;
-    pane.setLineWrapMode(Mode);
-    pane.resize(300, 120);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    TShownPane pane(Mode, {300, 120});
+    ASSERT_TRUE(pane.Exposed());
     QStringList many;
     for (int i = 0; i < 200; ++i)
         many.append(QStringLiteral("line %1").arg(i));
@@ -463,11 +471,8 @@ TEST(LogPane, TabStopsPlaceTheTextWhereItIsDrawnAndHit)
 {
     for (auto mode : {QTextEdit::NoWrap, QTextEdit::WidgetWidth}) {
         SCOPED_TRACE(mode);
-        TBoldPane pane;
-        pane.setLineWrapMode(mode);
-        pane.resize(900, 300);
-        pane.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        TShownPane pane(mode, {900, 300});
+        ASSERT_TRUE(pane.Exposed());
         pane.SetLogTabStops(250, 300);
         pane.AppendLogLine(QStringLiteral("a\tb\tc"));
         pane.AppendHighlightedLogLine(QStringLiteral("d\te\tf"));
@@ -500,11 +505,8 @@ TEST(LogPane, SelectionAndCopyGiveTheText)
 {
     for (auto mode : {QTextEdit::NoWrap, QTextEdit::WidgetWidth}) {
         SCOPED_TRACE(mode);
-        TBoldPane pane;
-        pane.setLineWrapMode(mode);
-        pane.resize(500, 200);
-        pane.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        TShownPane pane(mode, {500, 200});
+        ASSERT_TRUE(pane.Exposed());
         pane.SetLogTabStops(100, 150);
         pane.AppendLogLine(QStringLiteral("first line"));
         pane.AppendHighlightedLogLine(QStringLiteral("second\tline"));
@@ -512,9 +514,9 @@ TEST(LogPane, SelectionAndCopyGiveTheText)
         QCoreApplication::processEvents();
 
         // From the "l" of the first line's "line" to the blank of the third.
-        const int second = pane.document()->findBlockByNumber(2).position();
+        const int third = pane.document()->findBlockByNumber(2).position();
         const QPoint from = CharRect(pane, 6).center() - QPoint(CharRect(pane, 6).width() / 2, 0);
-        const QPoint to = CharRect(pane, second + 5).center();
+        const QPoint to = CharRect(pane, third + 5).center();
         QWidget* viewport = pane.viewport();
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
@@ -553,11 +555,8 @@ TEST(LogPane, SelectionAndCopyGiveTheText)
 // line that was never drawn; PageDown and PageUp scroll by pages.
 TEST(LogPane, ScrollRangeFollowsTheLines)
 {
-    TBoldPane pane;
-    pane.setLineWrapMode(QTextEdit::NoWrap);
-    pane.resize(300, 150);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    TShownPane pane(QTextEdit::NoWrap, {300, 150});
+    ASSERT_TRUE(pane.Exposed());
     QList<TLogPane::TLine> lines;
     for (int i = 0; i < 2000; ++i)
         lines.append({QStringLiteral("line %1").arg(i), i % 2 == 1});
@@ -648,4 +647,22 @@ TEST(LogPane, AShownLogDrawsItsLinesWhereTheyAre)
     const int bigStep = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
     EXPECT_GE(bigStep, QFontMetrics(big).height());
     EXPECT_EQ(LineAt(pane, RowPoint(pane, 2)), QStringLiteral("three"));
+}
+
+// A log switched back to wrapping wraps its long lines again, with no horizontal scrolling.
+TEST(LogPane, ALogSwitchedToWrappingWrapsItsLines)
+{
+    TShownPane pane(QTextEdit::NoWrap, {200, 150});
+    ASSERT_TRUE(pane.Exposed());
+    const QString line = QStringLiteral("a line far wider than the two hundred pixels of this pane");
+    pane.AppendLogLine(line);
+    QCoreApplication::processEvents();
+    EXPECT_GT(pane.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(CharRect(pane, int(line.size())).top(), CharRect(pane, 0).top());
+
+    pane.setLineWrapMode(QTextEdit::WidgetWidth);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(CharRect(pane, int(line.size())).top(), CharRect(pane, 0).top());
+    EXPECT_EQ(pane.LineText(0), line);
 }
