@@ -2,9 +2,10 @@
 // one call per line (how the window wrote them before hand-overs were batched) against the
 // batches a worker's hand-overs coalesce into, and the log's own line layout against the
 // text edit's layout (the peer: the same pane and the same edits, every paragraph laid out
-// as it arrives). Lines per CPU second of the window thread; equal rates at 5,000, 40,000
-// and 1,000,000 lines show that appending stays linear, and bytes_per_line is the growth
-// of the resident set over the lines held.
+// as it arrives), with the same edits on a bare document as the floor. Lines per CPU second
+// of the window thread; equal rates at 5,000, 40,000 and 1,000,000 lines show that
+// appending stays linear, and bytes_per_line is the growth of the resident set over the
+// lines held.
 #include "controls/LogPane.h"
 
 #include <QApplication>
@@ -179,31 +180,27 @@ void BM_TextEditLayoutBatchesShownPane(benchmark::State& State)
 {
     Run(State, true, static_cast<int>(State.range(1)), TLayout::TextEdit);
 }
+
+// Batches of 200 lines, up to 40,000 or 1,000,000 lines.
+void UpTo40000(benchmark::internal::Benchmark* Case)
+{
+    Case->ArgsProduct({{5000, 40000}, {200}})->ArgNames({"lines", "batch"})->Unit(benchmark::kMillisecond);
+}
+void UpToAMillion(benchmark::internal::Benchmark* Case)
+{
+    UpTo40000(Case);
+    Case->Args({1000000, 200});
+}
 } // namespace
 
 BENCHMARK(BM_AppendHiddenPane)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendShownPane)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_AppendBatchesHiddenPane)
-    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
-    ->ArgNames({"lines", "batch"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendBatchesShownPane)
-    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
-    ->ArgNames({"lines", "batch"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextEditLayoutBatchesHiddenPane)
-    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
-    ->ArgNames({"lines", "batch"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocumentOnlyBatches)
-    ->ArgsProduct({{5000, 40000, 1000000}, {200}})
-    ->ArgNames({"lines", "batch"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextEditLayoutBatchesShownPane)
-    ->ArgsProduct({{5000, 40000}, {200}})
-    ->ArgNames({"lines", "batch"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendBatchesHiddenPane)->Apply(UpToAMillion);
+BENCHMARK(BM_AppendBatchesShownPane)->Apply(UpToAMillion);
+BENCHMARK(BM_TextEditLayoutBatchesHiddenPane)->Apply(UpToAMillion);
+BENCHMARK(BM_TextEditLayoutBatchesShownPane)->Apply(UpTo40000);
+BENCHMARK(BM_DocumentOnlyBatches)->Apply(UpToAMillion);
 
 int main(int argc, char** argv)
 {
