@@ -1,7 +1,9 @@
 #pragma once
 // ICMP echo through whatever the platform permits this process. On Linux: an ICMP datagram
 // socket where net.ipv4.ping_group_range allows it, else a raw ICMP socket (needs
-// CAP_NET_RAW), else the ICMP helper program, which holds that capability itself. Answers
+// CAP_NET_RAW), else the ICMP helper program, which holds that capability itself. An IPv6
+// socket (ICMPv6) opens the same two kernel ways (the same range governs its datagram
+// socket); the helper sends IPv4 echo only. Answers
 // are matched to this socket's own requests by identifier and sequence, never by the source
 // address alone. On Windows: the system's echo service (IcmpSendEcho2), which needs no
 // privilege. Callers see the same answers whichever way is taken.
@@ -9,6 +11,7 @@
 // header); this header uses no platform header.
 #include "net/IcmpAccess.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +40,8 @@ constexpr std::uint32_t GeneralFailure = 11050;
 
 // Maps an ICMP error message (type, code) to its IP status code.
 std::uint32_t IcmpErrorToStatus(int Type, int Code);
+// The same for an ICMPv6 error message.
+std::uint32_t Icmp6ErrorToStatus(int Type, int Code);
 
 struct TIcmpSendOptions {
     int Ttl = -1;  // time-to-live; -1 keeps the system's default
@@ -52,13 +57,24 @@ struct TIcmpSendOptions {
 struct TIcmpAnswer {
     std::uint16_t Sequence = 0;
     std::uint32_t Status = IpStatus::Success;
-    std::uint32_t Source = 0;   // who answered, network byte order
-    std::uint32_t DataSize = 0; // bytes of echo data in a reply
+    std::uint32_t Source = 0;               // who answered, network byte order (IPv4 sockets)
+    std::array<std::uint8_t, 16> Source6{}; // who answered (IPv6 sockets)
+    std::uint32_t DataSize = 0;             // bytes of echo data in a reply
     std::chrono::steady_clock::time_point Received;
 };
 
 // Kernel: a datagram socket, else a raw one. Any: a kernel socket, else the helper.
 enum class TIcmpKind { Any, Datagram, Raw, Kernel, Helper };
+
+// What a socket speaks: ICMP over IPv4, or ICMPv6 over IPv6.
+enum class TIcmpFamily { Ipv4, Ipv6 };
+
+// An IPv6 destination: its address and, for a link-local one, the index of the interface
+// it lies on (0 for any other address).
+struct TIcmp6Destination {
+    std::array<std::uint8_t, 16> Address{};
+    std::uint32_t ScopeId = 0;
+};
 
 class TIcmpSocket
 {
@@ -69,8 +85,8 @@ class TIcmpSocket
     TIcmpSocket& operator=(const TIcmpSocket&) = delete;
 
     // Opens the datagram socket, else the raw one, else the helper (or only the kind asked
-    // for); false when none is permitted, with the reasons in OpenError.
-    bool Open(TIcmpKind Kind = TIcmpKind::Any);
+    // for) of Family; false when none is permitted, with the reasons in OpenError.
+    bool Open(TIcmpKind Kind = TIcmpKind::Any, TIcmpFamily Family = TIcmpFamily::Ipv4);
     bool IsOpen() const;
     bool IsRaw() const;
     TIcmpPath Path() const;
@@ -81,6 +97,10 @@ class TIcmpSocket
     // status code of a send that failed at once.
     std::uint32_t SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
                            std::size_t Size, const TIcmpSendOptions& Options);
+    // The same through a socket opened for IPv6 (Ttl is the hop limit, Tos the traffic
+    // class).
+    std::uint32_t SendEcho6(const TIcmp6Destination& Destination, std::uint16_t Sequence,
+                            const std::uint8_t* Data, std::size_t Size, const TIcmpSendOptions& Options);
 
     // The next answer to one of this socket's requests, or nothing when Deadline passes.
     std::optional<TIcmpAnswer> Receive(std::chrono::steady_clock::time_point Deadline);

@@ -40,3 +40,28 @@ std::uint32_t IcmpErrorToStatus(int Type, int Code)
         return IpStatus::GeneralFailure;
     }
 }
+
+std::uint32_t Icmp6ErrorToStatus(int Type, int Code)
+{
+    // ICMPv6 error types (RFC 4443).
+    constexpr int Unreachable = 1, TooBig = 2, Exceeded = 3, Parameter = 4;
+    switch (Type) {
+    case Unreachable:
+        switch (Code) {
+        case 0: // no route
+            return IpStatus::DestNetUnreachable;
+        case 4:
+            return IpStatus::DestPortUnreachable;
+        default: // prohibited, beyond the source's scope, address unreachable, ...
+            return IpStatus::DestHostUnreachable;
+        }
+    case TooBig:
+        return IpStatus::PacketTooBig;
+    case Exceeded:
+        return Code == 1 ? IpStatus::TtlExpiredReassembly : IpStatus::TtlExpiredTransit;
+    case Parameter:
+        return IpStatus::ParamProblem;
+    default:
+        return IpStatus::GeneralFailure;
+    }
+}

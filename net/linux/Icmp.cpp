@@ -2,6 +2,7 @@
 
 #include "net/linux/IcmpHelperLink.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <linux/errqueue.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -26,6 +28,10 @@ constexpr int SourceQuenchType = 4;
 constexpr int EchoRequest = 8;
 constexpr int TimeExceeded = 11;
 constexpr int ParameterProblem = 12;
+// ICMPv6's echo types (its errors are types 1 to 4).
+constexpr int Echo6Request = 128;
+constexpr int Echo6Reply = 129;
+constexpr int NextHeaderIcmp6 = 58;
 
 // Raw sockets see every ICMP message of the host; each socket takes its own identifier
 // so that parallel pingers (threads or processes) do not take each other's replies.
@@ -88,11 +94,21 @@ std::chrono::steady_clock::time_point ReceiveTime(msghdr& Msg)
     return now;
 }
 
-// Why the kernel refused an ICMP datagram socket, in words a user can act on.
-std::string DatagramRefusal(int Error)
+// Who answered, from the address a message came from.
+void SetSource(TIcmpAnswer& Answer, const sockaddr_storage& From)
+{
+    if (From.ss_family == AF_INET6)
+        std::memcpy(Answer.Source6.data(), &reinterpret_cast<const sockaddr_in6&>(From).sin6_addr, 16);
+    else if (From.ss_family == AF_INET)
+        Answer.Source = reinterpret_cast<const sockaddr_in&>(From).sin_addr.s_addr;
+}
+
+// Why the kernel refused an ICMP datagram socket, in words a user can act on. The range
+// governs ICMPv6 datagram sockets as well.
+std::string DatagramRefusal(int Error, const char* Protocol)
 {
     if (Error != EACCES && Error != EPERM)
-        return "no ICMP datagram socket: " + std::string(std::strerror(Error));
+        return "no " + std::string(Protocol) + " datagram socket: " + std::string(std::strerror(Error));
     std::ifstream file("/proc/sys/net/ipv4/ping_group_range");
     std::string low, high;
     file >> low >> high;
@@ -148,15 +164,20 @@ TIcmpPath TIcmpSocket::TImpl::Path() const
     return FRaw ? TIcmpPath::Raw : TIcmpPath::Datagram;
 }
 
-bool TIcmpSocket::TImpl::Open(TIcmpKind Kind)
+bool TIcmpSocket::TImpl::Open(TIcmpKind Kind, TIcmpFamily Family)
 {
     if (IsOpen())
         return true;
     FOpenError.clear();
+    FIpv6 = Family == TIcmpFamily::Ipv6;
     if (Kind != TIcmpKind::Helper && OpenKernel(Kind))
         return true;
     if (Kind != TIcmpKind::Any && Kind != TIcmpKind::Helper)
         return false;
+    if (FIpv6) {
+        FOpenError += (FOpenError.empty() ? "" : "; ") + std::string("the ICMP helper sends IPv4 echo only");
+        return false;
+    }
     auto helper = std::make_unique<TIcmpHelperLink>();
     std::string error;
     if (!helper->Start(error)) {
@@ -170,32 +191,49 @@ bool TIcmpSocket::TImpl::Open(TIcmpKind Kind)
 
 bool TIcmpSocket::TImpl::OpenKernel(TIcmpKind Kind)
 {
-    int fd = Kind == TIcmpKind::Raw ? -1 : socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int domain = FIpv6 ? AF_INET6 : AF_INET;
+    const int protocol = FIpv6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP);
+    const char* name = FIpv6 ? "ICMPv6" : "ICMP";
+    int fd = Kind == TIcmpKind::Raw ? -1 : socket(domain, SOCK_DGRAM | SOCK_CLOEXEC, protocol);
     if (fd < 0 && Kind != TIcmpKind::Raw)
-        FOpenError = DatagramRefusal(errno);
+        FOpenError = DatagramRefusal(errno, name);
     if (fd >= 0) {
         FRaw = false;
         // ICMP errors about our requests arrive on the error queue with their type and code.
         const int on = 1;
-        setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
+        if (FIpv6)
+            setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
+        else
+            setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
     } else {
         if (Kind == TIcmpKind::Datagram)
             return false;
-        fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        fd = socket(domain, SOCK_RAW | SOCK_CLOEXEC, protocol);
         if (fd < 0) {
             const int error = errno;
-            FOpenError += (FOpenError.empty() ? "" : "; ") +
-                          (error == EPERM || error == EACCES
-                               ? std::string("this process has no cap_net_raw for a raw ICMP socket")
-                               : "no raw ICMP socket: " + std::string(std::strerror(error)));
+            FOpenError +=
+                (FOpenError.empty() ? "" : "; ") +
+                (error == EPERM || error == EACCES
+                     ? "this process has no cap_net_raw for a raw " + std::string(name) + " socket"
+                     : "no raw " + std::string(name) + " socket: " + std::string(std::strerror(error)));
             return false;
         }
         FRaw = true;
         FIdentifier = NextIdentifier();
-        icmp_filter filter{};
-        filter.data = ~((1u << EchoReply) | (1u << DestUnreachable) | (1u << SourceQuenchType) |
-                        (1u << TimeExceeded) | (1u << ParameterProblem));
-        setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+        // Only the answers and the errors about a request are of interest.
+        if (FIpv6) {
+            icmp6_filter filter{};
+            ICMP6_FILTER_SETBLOCKALL(&filter);
+            for (const int type : {int(ICMP6_ECHO_REPLY), int(ICMP6_DST_UNREACH), int(ICMP6_PACKET_TOO_BIG),
+                                   int(ICMP6_TIME_EXCEEDED), int(ICMP6_PARAM_PROB)})
+                ICMP6_FILTER_SETPASS(type, &filter);
+            setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+        } else {
+            icmp_filter filter{};
+            filter.data = ~((1u << EchoReply) | (1u << DestUnreachable) | (1u << SourceQuenchType) |
+                            (1u << TimeExceeded) | (1u << ParameterProblem));
+            setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+        }
     }
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
@@ -211,22 +249,26 @@ bool TIcmpSocket::TImpl::OpenKernel(TIcmpKind Kind)
 
 bool TIcmpSocket::TImpl::ApplyOptions(const TIcmpSendOptions& Options)
 {
+    // IPv6 has the same three: the hop limit, the traffic class and path MTU discovery.
+    const int level = FIpv6 ? SOL_IPV6 : SOL_IP;
     if (Options.Ttl != FApplied.Ttl) {
         // -1 gives the route's default back.
         const int ttl = Options.Ttl < 0 ? -1 : Options.Ttl;
-        if (setsockopt(FFd, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0)
+        if (setsockopt(FFd, level, FIpv6 ? IPV6_UNICAST_HOPS : IP_TTL, &ttl, sizeof ttl) != 0)
             return false;
         FApplied.Ttl = Options.Ttl;
     }
     if (Options.Tos != FApplied.Tos) {
         const int tos = Options.Tos & 0xff;
-        if (setsockopt(FFd, SOL_IP, IP_TOS, &tos, sizeof tos) != 0)
+        if (setsockopt(FFd, level, FIpv6 ? IPV6_TCLASS : IP_TOS, &tos, sizeof tos) != 0)
             return false;
         FApplied.Tos = Options.Tos;
     }
     if ((Options.Flags & 0x02) != (FApplied.Flags & 0x02)) {
-        const int mode = (Options.Flags & 0x02) ? IP_PMTUDISC_DO : IP_PMTUDISC_WANT;
-        if (setsockopt(FFd, SOL_IP, IP_MTU_DISCOVER, &mode, sizeof mode) != 0)
+        const bool dontFragment = (Options.Flags & 0x02) != 0;
+        const int mode = FIpv6 ? (dontFragment ? IPV6_PMTUDISC_DO : IPV6_PMTUDISC_WANT)
+                               : (dontFragment ? IP_PMTUDISC_DO : IP_PMTUDISC_WANT);
+        if (setsockopt(FFd, level, FIpv6 ? IPV6_MTU_DISCOVER : IP_MTU_DISCOVER, &mode, sizeof mode) != 0)
             return false;
         FApplied.Flags = Options.Flags;
     }
@@ -239,33 +281,59 @@ std::uint32_t TIcmpSocket::TImpl::SendEcho(std::uint32_t Destination, std::uint1
 {
     if (FHelper)
         return FHelper->SendEcho(Destination, Sequence, Size, Options);
-    if (FFd < 0)
+    if (FFd < 0 || FIpv6)
         return IpStatus::GeneralFailure;
     if (Size > 65507 - 8)
         return IpStatus::PacketTooBig;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = Destination;
+    return SendMessage(EchoRequest, Sequence, Data, Size, Options, &to, sizeof to);
+}
+
+std::uint32_t TIcmpSocket::TImpl::SendEcho6(const TIcmp6Destination& Destination, std::uint16_t Sequence,
+                                            const std::uint8_t* Data, std::size_t Size,
+                                            const TIcmpSendOptions& Options)
+{
+    if (FFd < 0 || !FIpv6)
+        return IpStatus::GeneralFailure;
+    if (Size > 65535 - 8)
+        return IpStatus::PacketTooBig;
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    std::memcpy(&to.sin6_addr, Destination.Address.data(), 16);
+    to.sin6_scope_id = Destination.ScopeId;
+    return SendMessage(Echo6Request, Sequence, Data, Size, Options, &to, sizeof to);
+}
+
+std::uint32_t TIcmpSocket::TImpl::SendMessage(std::uint8_t Type, std::uint16_t Sequence,
+                                              const std::uint8_t* Data, std::size_t Size,
+                                              const TIcmpSendOptions& Options, const void* To,
+                                              std::size_t ToSize)
+{
     if (!ApplyOptions(Options))
         return IpStatus::GeneralFailure;
     std::vector<std::uint8_t> packet(8 + Size, 0);
-    packet[0] = EchoRequest;
+    packet[0] = Type;
     packet[4] = static_cast<std::uint8_t>(FIdentifier >> 8);
     packet[5] = static_cast<std::uint8_t>(FIdentifier & 0xff);
     packet[6] = static_cast<std::uint8_t>(Sequence >> 8);
     packet[7] = static_cast<std::uint8_t>(Sequence & 0xff);
     if (Size)
         std::memcpy(packet.data() + 8, Data, Size);
-    if (FRaw) { // the kernel fills in identifier and checksum on datagram sockets
+    // The kernel fills in identifier and checksum on datagram sockets, and the checksum of
+    // ICMPv6 (which covers the IPv6 addresses) on raw ones.
+    if (FRaw && !FIpv6) {
         const std::uint16_t sum = Checksum(packet.data(), packet.size());
         packet[2] = static_cast<std::uint8_t>(sum >> 8);
         packet[3] = static_cast<std::uint8_t>(sum & 0xff);
     }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = Destination;
     // A datagram socket reports an earlier request's ICMP error on its next send once;
     // a second failure is this request's own.
     int staleErrorRetries = FRaw ? 0 : 1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (sendto(FFd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0)
+        if (sendto(FFd, packet.data(), packet.size(), 0, static_cast<const sockaddr*>(To),
+                   static_cast<socklen_t>(ToSize)) >= 0)
             return IpStatus::Success;
         const int error = errno;
         if (error == EINTR)
@@ -289,7 +357,7 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadError()
     for (int i = 0; i < 256; ++i) {
         std::uint8_t data[576];
         alignas(cmsghdr) char control[512];
-        sockaddr_in name{};
+        sockaddr_storage name{};
         iovec io{data, sizeof data};
         msghdr msg{};
         msg.msg_name = &name;
@@ -302,23 +370,30 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadError()
         if (n < 0)
             return std::nullopt;
         // The payload is our own echo request's header: type, code, checksum, id, sequence.
-        if (n < 8 || data[0] != EchoRequest)
+        if (n < 8 || data[0] != (FIpv6 ? Echo6Request : EchoRequest))
             continue;
         TIcmpAnswer answer;
         answer.Sequence = Get16(data + 6);
         answer.Status = IpStatus::GeneralFailure;
         answer.Received = ReceiveTime(msg);
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR)
+            if (FIpv6 ? (c->cmsg_level != SOL_IPV6 || c->cmsg_type != IPV6_RECVERR)
+                      : (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR))
                 continue;
             sock_extended_err err{};
             std::memcpy(&err, CMSG_DATA(c), sizeof err);
-            if (err.ee_origin == SO_EE_ORIGIN_ICMP) {
+            // The offender's address follows the error, as a sockaddr of the socket's family.
+            const char* offender = reinterpret_cast<const char*>(CMSG_DATA(c)) + sizeof err;
+            const std::size_t room =
+                c->cmsg_len > CMSG_LEN(sizeof err) ? c->cmsg_len - CMSG_LEN(sizeof err) : 0;
+            sockaddr_storage from{};
+            std::memcpy(&from, offender, std::min(room, FIpv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in)));
+            if (!FIpv6 && err.ee_origin == SO_EE_ORIGIN_ICMP) {
                 answer.Status = IcmpErrorToStatus(err.ee_type, err.ee_code);
-                sockaddr_in offender{};
-                std::memcpy(&offender, reinterpret_cast<const char*>(CMSG_DATA(c)) + sizeof err,
-                            sizeof offender);
-                answer.Source = offender.sin_addr.s_addr;
+                SetSource(answer, from);
+            } else if (FIpv6 && err.ee_origin == SO_EE_ORIGIN_ICMP6) {
+                answer.Status = Icmp6ErrorToStatus(err.ee_type, err.ee_code);
+                SetSource(answer, from);
             } else {
                 answer.Status = ErrnoToStatus(static_cast<int>(err.ee_errno));
             }
@@ -336,7 +411,7 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadOne()
                 return error;
         std::uint8_t buf[2048];
         alignas(cmsghdr) char control[256];
-        sockaddr_in from{};
+        sockaddr_storage from{};
         iovec io{buf, sizeof buf};
         msghdr msg{};
         msg.msg_name = &from;
@@ -354,7 +429,7 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadOne()
         const std::size_t n = static_cast<std::size_t>(got);
         const std::uint8_t* icmp = buf;
         std::size_t icmpSize = n;
-        if (FRaw) {
+        if (FRaw && !FIpv6) { // an IPv4 raw socket reads the IP header too; IPv6 ones do not
             if (n < 20)
                 continue;
             const std::size_t ihl = (buf[0] & 0x0f) * 4u;
@@ -366,10 +441,10 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadOne()
             continue;
         }
         TIcmpAnswer answer;
-        answer.Source = from.sin_addr.s_addr;
+        SetSource(answer, from);
         answer.Received = ReceiveTime(msg);
         const int type = icmp[0];
-        if (type == EchoReply) {
+        if (type == (FIpv6 ? Echo6Reply : EchoReply)) {
             if (FRaw && Get16(icmp + 4) != FIdentifier)
                 continue;
             answer.Sequence = Get16(icmp + 6);
@@ -378,7 +453,20 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadOne()
             return answer;
         }
         // Only raw sockets read errors here: the offending request follows the header.
-        if (!FRaw || icmpSize < 8 + 20)
+        if (!FRaw)
+            continue;
+        if (FIpv6) {
+            // Its IPv6 header (40 bytes; a request of ours carries no extension header).
+            if (icmpSize < 8 + 40 + 8 || icmp[8 + 6] != NextHeaderIcmp6)
+                continue;
+            const std::uint8_t* request = icmp + 8 + 40;
+            if (request[0] != Echo6Request || Get16(request + 4) != FIdentifier)
+                continue;
+            answer.Sequence = Get16(request + 6);
+            answer.Status = Icmp6ErrorToStatus(type, icmp[1]);
+            return answer;
+        }
+        if (icmpSize < 8 + 20)
             continue;
         const std::uint8_t* inner = icmp + 8;
         const std::size_t innerIhl = (inner[0] & 0x0f) * 4u;
@@ -417,9 +505,9 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::Receive(std::chrono::steady_clock
 
 TIcmpSocket::TIcmpSocket() : F(std::make_unique<TImpl>()) {}
 TIcmpSocket::~TIcmpSocket() = default;
-bool TIcmpSocket::Open(TIcmpKind Kind)
+bool TIcmpSocket::Open(TIcmpKind Kind, TIcmpFamily Family)
 {
-    return F->Open(Kind);
+    return F->Open(Kind, Family);
 }
 bool TIcmpSocket::IsOpen() const
 {
@@ -443,6 +531,13 @@ std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Seq
                                     const TIcmpSendOptions& Options)
 {
     return F->SendEcho(Destination, Sequence, Data, Size, Options);
+}
+
+std::uint32_t TIcmpSocket::SendEcho6(const TIcmp6Destination& Destination, std::uint16_t Sequence,
+                                     const std::uint8_t* Data, std::size_t Size,
+                                     const TIcmpSendOptions& Options)
+{
+    return F->SendEcho6(Destination, Sequence, Data, Size, Options);
 }
 
 std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_point Deadline)

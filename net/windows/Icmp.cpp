@@ -50,7 +50,7 @@ class TIcmpSocket::TImpl
     TImpl(const TImpl&) = delete;
     TImpl& operator=(const TImpl&) = delete;
 
-    bool Open(TIcmpKind Kind);
+    bool Open(TIcmpKind Kind, TIcmpFamily Family);
     bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
     const std::string& OpenError() const { return FOpenError; }
     std::uint32_t SendEcho(std::uint32_t Destination, std::uint16_t Sequence, const std::uint8_t* Data,
@@ -76,12 +76,18 @@ TIcmpSocket::TImpl::~TImpl()
         ::IcmpCloseHandle(FHandle);
 }
 
-bool TIcmpSocket::TImpl::Open(TIcmpKind Kind)
+bool TIcmpSocket::TImpl::Open(TIcmpKind Kind, TIcmpFamily Family)
 {
     if (IsOpen())
         return true;
     if (Kind != TIcmpKind::Any) {
         FOpenError = "only the system's echo service is available here";
+        return false;
+    }
+    // Nothing on this platform sends ICMPv6 echo through this class (the support snapshot,
+    // which pings IPv6 gateways, is Linux's only).
+    if (Family == TIcmpFamily::Ipv6) {
+        FOpenError = "IPv6 echo is not sent from here on this system";
         return false;
     }
     FHandle = ::IcmpCreateFile();
@@ -202,9 +208,9 @@ std::string IcmpAccessText(const TIcmpAccess& Access)
 
 TIcmpSocket::TIcmpSocket() : F(std::make_unique<TImpl>()) {}
 TIcmpSocket::~TIcmpSocket() = default;
-bool TIcmpSocket::Open(TIcmpKind Kind)
+bool TIcmpSocket::Open(TIcmpKind Kind, TIcmpFamily Family)
 {
-    return F->Open(Kind);
+    return F->Open(Kind, Family);
 }
 bool TIcmpSocket::IsOpen() const
 {
@@ -227,6 +233,11 @@ std::uint32_t TIcmpSocket::SendEcho(std::uint32_t Destination, std::uint16_t Seq
                                     const TIcmpSendOptions& Options)
 {
     return F->SendEcho(Destination, Sequence, Data, Size, Options);
+}
+std::uint32_t TIcmpSocket::SendEcho6(const TIcmp6Destination&, std::uint16_t, const std::uint8_t*,
+                                     std::size_t, const TIcmpSendOptions&)
+{
+    return IpStatus::GeneralFailure; // no socket opens for IPv6 here
 }
 std::optional<TIcmpAnswer> TIcmpSocket::Receive(std::chrono::steady_clock::time_point Deadline)
 {

@@ -89,6 +89,53 @@ INSTANTIATE_TEST_SUITE_P(Linux, IcmpKinds,
                                                                         : "Helper";
                          });
 
+// ICMPv6 through both kernel kinds, in a private namespace where both are open (a datagram
+// socket under ping_group_range, a raw one as its root): ::1 answers each request with its
+// own sequence and data size, a second socket sees none of it, and a destination without
+// a route is refused at the send. The helper offers no IPv6.
+TEST(Icmp6Kinds, EchoOverLoopback)
+{
+    QUILLO_PRIVATE_NET_TEST();
+    TIcmp6Destination loopback;
+    loopback.Address[15] = 1;
+    TIcmp6Destination unrouted; // 2001:db8::1: no route in here
+    unrouted.Address = {0x20, 0x01, 0x0d, 0xb8};
+    unrouted.Address[15] = 1;
+    for (const TIcmpKind kind : {TIcmpKind::Datagram, TIcmpKind::Raw}) {
+        SCOPED_TRACE(kind == TIcmpKind::Raw ? "raw" : "datagram");
+        TIcmpSocket a, b;
+        ASSERT_TRUE(a.Open(kind, TIcmpFamily::Ipv6)) << a.OpenError();
+        ASSERT_TRUE(b.Open(kind, TIcmpFamily::Ipv6)) << b.OpenError();
+        EXPECT_EQ(a.Path(), kind == TIcmpKind::Raw ? TIcmpPath::Raw : TIcmpPath::Datagram);
+        const std::uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
+        ASSERT_EQ(a.SendEcho6(loopback, 7, data, sizeof data, {}), IpStatus::Success);
+        ASSERT_EQ(a.SendEcho6(loopback, 8, nullptr, 0, {}), IpStatus::Success);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::vector<TIcmpAnswer> got;
+        while (got.size() < 2) {
+            auto answer = a.Receive(deadline);
+            if (!answer)
+                break;
+            got.push_back(*answer);
+        }
+        ASSERT_EQ(got.size(), 2u);
+        std::sort(got.begin(), got.end(), [](auto& x, auto& y) { return x.Sequence < y.Sequence; });
+        EXPECT_EQ(got[0].Sequence, 7);
+        EXPECT_EQ(got[0].Status, IpStatus::Success);
+        EXPECT_EQ(got[0].DataSize, 5u);
+        EXPECT_EQ(got[0].Source6, loopback.Address);
+        EXPECT_EQ(got[1].Sequence, 8);
+        EXPECT_EQ(got[1].DataSize, 0u);
+        EXPECT_FALSE(b.Receive(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+        EXPECT_EQ(a.SendEcho6(unrouted, 9, nullptr, 0, {}), IpStatus::DestNetUnreachable);
+        // An IPv6 socket sends no IPv4 echo.
+        EXPECT_EQ(a.SendEcho(Loopback(1), 10, nullptr, 0, {}), IpStatus::GeneralFailure);
+    }
+    TIcmpSocket helper;
+    EXPECT_FALSE(helper.Open(TIcmpKind::Helper, TIcmpFamily::Ipv6));
+    EXPECT_EQ(helper.OpenError(), "the ICMP helper sends IPv4 echo only");
+}
+
 TEST(IcmpStatus, ErrorMessagesMapToStatusCodes)
 {
     struct TCase {
@@ -102,6 +149,14 @@ TEST(IcmpStatus, ErrorMessagesMapToStatusCodes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IcmpErrorToStatus(c.Type, c.Code), c.Status) << c.Type << "/" << c.Code;
+    // ICMPv6: unreachable (no route, prohibited, address, port), too big, time exceeded,
+    // parameter problem, and a type that is no error.
+    const TCase cases6[] = {
+        {1, 0, 11002}, {1, 1, 11003}, {1, 3, 11003}, {1, 4, 11005},   {2, 0, 11009},
+        {3, 0, 11013}, {3, 1, 11014}, {4, 0, 11015}, {128, 0, 11050},
+    };
+    for (const auto& c : cases6)
+        EXPECT_EQ(Icmp6ErrorToStatus(c.Type, c.Code), c.Status) << c.Type << "/" << c.Code;
     EXPECT_EQ(IcmpErrorString(0), "No error");
     EXPECT_EQ(IcmpErrorString(11003), "Destination host unreachable");
     EXPECT_EQ(IcmpErrorString(11010), "Request timed out");
