@@ -126,12 +126,10 @@ int RunSnapshot(const std::vector<std::string>& Args, TCliOutput& Out)
             return CliRefuse("snapshot: unknown or incomplete argument \"" + CommandLineText(a) +
                              "\"; usage: snapshot [--lookup NAME] [--json FILE]");
     }
-    // A name the resolver is handed as it is: no blanks, no control characters, not too long.
-    for (const char c : options.LookupName)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
-            return CliRefuse("snapshot: the name to look up holds a blank or a control character");
-    if (options.LookupName.size() > 253)
-        return CliRefuse("snapshot: the name to look up is longer than 253 characters");
+    // The resolver is handed the name as it is: the window's rules hold for it.
+    if (!options.LookupName.empty())
+        if (const TStatus name = CheckLookupName(options.LookupName); !name)
+            return CliRefuse(name.Failure().Text);
     options.Version = TVersionInfo("/proc/self/exe").FileVersion();
     const std::atomic<bool> stop{false};
     const TSnapshot snapshot = TakeSnapshot(options, stop);

@@ -3,6 +3,7 @@
 #include "net/EndpointTable.h"
 #include "net/HostIdentity.h"
 #include "net/IcmpAccess.h"
+#include "net/IcmpSocket.h"
 #include "net/PingComponent.h"
 #include "net/PortHolder.h"
 #include "net/PublicAddress.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <netdb.h>
+#include <optional>
 #include <sstream>
 #include <sys/socket.h>
 #include <thread>
@@ -179,6 +182,58 @@ void PingGateway(TSnapshotGateway& G, int TimeoutMs)
     }
 }
 
+// One ICMPv6 echo to an IPv6 gateway. A link-local gateway (fe80::/10, the usual one) is
+// only reached on the interface its route names: InterfaceIndex, 0 when it is unknown.
+void PingGateway6(TSnapshotGateway& G, int InterfaceIndex, int TimeoutMs)
+{
+    TIcmpSocket socket;
+    if (!socket.Open(TIcmpKind::Any, TIcmpFamily::Ipv6)) {
+        G.Note = "not checked: ICMPv6 echo is not available: " + socket.OpenError();
+        return;
+    }
+    TIcmp6Destination to;
+    if (inet_pton(AF_INET6, G.Address.c_str(), to.Address.data()) != 1) {
+        G.Note = "not checked: no IPv6 address";
+        return;
+    }
+    const bool linkLocal = to.Address[0] == 0xfe && (to.Address[1] & 0xc0) == 0x80;
+    if (linkLocal && InterfaceIndex <= 0) {
+        G.Note = "not checked: the link-local gateway's interface is unknown";
+        return;
+    }
+    to.ScopeId = linkLocal ? static_cast<std::uint32_t>(InterfaceIndex) : 0;
+    constexpr std::uint16_t sequence = 1;
+    TIcmpSendOptions options;
+    options.WaitMs = static_cast<std::uint32_t>(TimeoutMs);
+    const TClock::time_point sent = TClock::now();
+    const TClock::time_point deadline = sent + std::chrono::milliseconds(TimeoutMs);
+    G.Answer = TGatewayAnswer::Silent;
+    const std::uint32_t status = socket.SendEcho6(to, sequence, nullptr, 0, options);
+    if (status != IpStatus::Success) {
+        G.Note = IcmpErrorString(status);
+        return;
+    }
+    // The socket hands over only answers to its own requests; bounded all the same.
+    for (int n = 0; n < 64; ++n) {
+        const std::optional<TIcmpAnswer> answer = socket.Receive(deadline);
+        if (!answer)
+            break;
+        if (answer->Sequence != sequence)
+            continue;
+        if (answer->Status != IpStatus::Success) {
+            G.Note = IcmpErrorString(answer->Status);
+            return;
+        }
+        if (answer->Received > deadline)
+            break;
+        G.Answer = TGatewayAnswer::Answered;
+        G.RoundTripMs = static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(answer->Received - sent).count());
+        return;
+    }
+    G.Note = IcmpErrorString(IpStatus::RequestTimedOut);
+}
+
 void ReadEndpoints(TSnapshot& S)
 {
     TEndpointTable table;
@@ -261,6 +316,23 @@ std::string UrlHost(const std::string& Url)
     return rest.substr(0, rest.find(':'));
 }
 
+TStatus CheckLookupName(const std::string& Name)
+{
+    if (Name.empty())
+        return TFailure{"No name to look up was given.", EINVAL};
+    for (const char c : Name)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return TFailure{"The name to look up holds a blank or a control character.", EINVAL};
+    if (Name.size() > 253)
+        return TFailure{"The name to look up is longer than 253 characters.", ENAMETOOLONG};
+    return Done();
+}
+
+std::string DefaultLookupName(const std::string& Url)
+{
+    return UrlHost(Url.empty() ? PublicAddressUrl() : Url);
+}
+
 std::vector<std::string> ResolvConfServers(const std::string& Text)
 {
     std::vector<std::string> servers;
@@ -284,7 +356,7 @@ TSnapshot TakeSnapshot(const TSnapshotOptions& Options, const std::atomic<bool>&
     s.Taken = NowText();
     s.Version = Options.Version;
     s.PublicAddressUrl = Options.PublicAddressUrl.empty() ? PublicAddressUrl() : Options.PublicAddressUrl;
-    s.LookupName = Options.LookupName.empty() ? UrlHost(s.PublicAddressUrl) : Options.LookupName;
+    s.LookupName = Options.LookupName.empty() ? DefaultLookupName(s.PublicAddressUrl) : Options.LookupName;
 
     // What waits starts first.
     auto lookup = s.LookupName.empty() ? nullptr : StartLookup(s.LookupName);
@@ -316,9 +388,13 @@ TSnapshot TakeSnapshot(const TSnapshotOptions& Options, const std::atomic<bool>&
     std::vector<std::thread> pings;
     const TIcmpAccess access = IcmpAccess();
     for (TSnapshotGateway& g : s.Gateways) {
-        if (g.Ipv6)
-            g.Note = "not checked: the ping pings IPv4 only";
-        else if (access.Path == TIcmpPath::None)
+        if (g.Ipv6) {
+            const auto link =
+                std::find_if(s.Interfaces.begin(), s.Interfaces.end(),
+                             [&](const TSnapshotInterface& i) { return i.Name == g.Interface; });
+            pings.emplace_back(PingGateway6, std::ref(g), link == s.Interfaces.end() ? 0 : link->Index,
+                               Options.PingTimeoutMs);
+        } else if (access.Path == TIcmpPath::None)
             g.Note = "not checked: " + IcmpAccessText(access);
         else
             pings.emplace_back(PingGateway, std::ref(g), Options.PingTimeoutMs);
@@ -473,6 +549,8 @@ void WriteSnapshot(TLogSink& Sink, const TSnapshot& S)
 
     Sink.AppendLogLine("");
     Sink.AppendLogLine("Routes:");
+    if (S.Routes.empty())
+        Sink.AppendLogLine("none");
     for (const TSnapshotRoute& r : S.Routes)
         Sink.AppendLogLine((r.Ipv6 ? "IPv6 " : "IPv4 ") + RouteText(r));
 
@@ -480,6 +558,8 @@ void WriteSnapshot(TLogSink& Sink, const TSnapshot& S)
     Sink.AppendLogLine("Listening endpoints:");
     if (!S.EndpointsRead)
         Sink.AppendHighlightedLogLine("The endpoint table cannot be read.");
+    else if (S.Listeners.empty())
+        Sink.AppendLogLine("none");
     for (const TSnapshotListener& l : S.Listeners)
         Sink.AppendLogLine(
             std::string(l.Udp ? "UDP" : "TCP") + "\t" + l.Address + "\t" + std::to_string(l.Port) + "\t" +

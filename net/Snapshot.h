@@ -5,6 +5,7 @@
 // within a few seconds even offline. The window and quillo-cli write the same lines and
 // the same JSON document.
 #include "net/LogSink.h"
+#include "net/Result.h"
 
 #include <atomic>
 #include <cstdint>
@@ -99,7 +100,7 @@ struct TSnapshot {
 };
 
 struct TSnapshotOptions {
-    std::string LookupName;       // empty: the public address service's host
+    std::string LookupName;       // empty: DefaultLookupName(PublicAddressUrl)
     std::string PublicAddressUrl; // empty: PublicAddressUrl()
     std::string Version;          // Quillo's, as the front end knows it
     // Where the resolver's configuration is read. systemd-resolved's folder is used when
@@ -125,6 +126,15 @@ void WriteSnapshot(TLogSink& Sink, const TSnapshot& Snapshot);
 // The host of an http or https URL ("https://a.example:8443/x" gives "a.example"); empty
 // when the text is no such URL.
 std::string UrlHost(const std::string& Url);
+
+// Whether Name may be handed to the resolver as the name the snapshot looks up: not empty,
+// no blank or control character, at most 253 characters. The failure says which rule, as a
+// sentence.
+TStatus CheckLookupName(const std::string& Name);
+
+// The name the snapshot looks up when none is given: the host of the public address
+// service's URL (Url, or PublicAddressUrl() when Url is empty).
+std::string DefaultLookupName(const std::string& Url = {});
 
 // The servers a resolver configuration text names ("nameserver ADDRESS" lines), in order;
 // lines that are not a valid address are left out.

@@ -77,6 +77,8 @@ TEST(Snapshot, FindingsSayWhatLooksWrong)
         const char* What;
         std::function<void(TSnapshot&)> Break;
         std::vector<std::string> Findings;
+        // Headings of the sections this case empties, each with the line that follows it.
+        std::vector<std::pair<std::string, std::string>> Under = {};
     };
     const TCase cases[] = {
         {"healthy", [](TSnapshot&) {}, {}},
@@ -131,7 +133,24 @@ TEST(Snapshot, FindingsSayWhatLooksWrong)
          {"No default route: nothing beyond the local networks can be reached.",
           "No DNS server is configured (/etc/resolv.conf): names cannot be looked up.",
           "The lookup of address.example failed: no answer within 2000 ms.",
-          "No public address: the fetch failed."}},
+          "No public address: the fetch failed."},
+         {{"Default gateways:", "none"}, {"Routes:", "none"}, {"DNS servers (/etc/resolv.conf):", "!none"}}},
+        // An empty table that was read says so; one that could not be read says why.
+        {"nothing listening or connected",
+         [](TSnapshot& s) {
+             s.Listeners.clear();
+             s.Established.clear();
+         },
+         {},
+         {{"Listening endpoints:", "none"}, {"Established connections per program:", "none"}}},
+        {"endpoint table unreadable",
+         [](TSnapshot& s) {
+             s.EndpointsRead = false;
+             s.Listeners.clear();
+             s.Established.clear();
+         },
+         {},
+         {{"Listening endpoints:", "!The endpoint table cannot be read."}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -152,14 +171,21 @@ TEST(Snapshot, FindingsSayWhatLooksWrong)
         if (expected.empty())
             expected.push_back("Nothing looks wrong.");
         EXPECT_EQ(lead, expected);
+        for (const auto& [heading, next] : c.Under) {
+            const auto at = std::find(lines.Lines.begin(), lines.Lines.end(), heading);
+            ASSERT_NE(at, lines.Lines.end()) << heading;
+            ASSERT_NE(at + 1, lines.Lines.end()) << heading;
+            EXPECT_EQ(*(at + 1), next) << heading;
+        }
     }
 }
 
 TEST(Snapshot, SectionsShowEveryPart)
 {
     TSnapshot s = Healthy();
-    s.Gateways.push_back(
-        {true, "fe80::1", "eth0", TGatewayAnswer::NotChecked, 0, "not checked: the ping pings IPv4 only"});
+    s.Gateways.push_back({true, "fe80::1", "eth0", TGatewayAnswer::Answered, 1, ""});
+    s.Gateways.push_back({true, "fd00::1", "eth1", TGatewayAnswer::NotChecked, 0,
+                          "not checked: ICMPv6 echo is not available: the ICMP helper sends IPv4 echo only"});
     s.DnsServers.push_back({"fe80::1%eth0", "eth0"});
     // A name from a file cannot break the log's lines.
     s.Interfaces[2].Name = "wl\nan0";
@@ -179,7 +205,9 @@ TEST(Snapshot, SectionsShowEveryPart)
                              "\tIPv6 fe80::5054:ff:fe12:3456/64",
                              "wl\\nan0\tdown\t02:00:00:00:00:01\tMTU 1500",
                              "192.168.1.1\teth0\tanswers (2 ms)",
-                             "fe80::1\teth0\tnot checked: the ping pings IPv4 only",
+                             "fe80::1\teth0\tanswers (1 ms)",
+                             "fd00::1\teth1\tnot checked: ICMPv6 echo is not available: the ICMP helper "
+                             "sends IPv4 echo only",
                              "DNS servers (/etc/resolv.conf):",
                              "192.168.1.1\tglobal",
                              "fe80::1%eth0\teth0",

@@ -1,7 +1,9 @@
-// The snapshot gathered for real inside a testbed client namespace: a default gateway that
-// answers and one that does not, no default route, a link without an address, resolver
-// files the test writes and a fetch that finds nothing.
+// The snapshot gathered for real inside a testbed client namespace: IPv4 and IPv6 default
+// gateways that answer and that do not, no default route, a link without an address,
+// resolver files the test writes, a fetch that finds nothing and one the local HTTPS
+// server answers.
 #include "net/Snapshot.h"
+#include "support/LocalHttpsServer.h"
 
 #include "Testbed.h"
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -23,6 +26,13 @@ void Ip(const std::string& Arguments)
     ASSERT_TRUE(Testbed::Inside());
     const std::string command = "ip " + Arguments + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The testbed's peer namespace, beside the client namespace this test runs in.
+std::string PeerNamespace()
+{
+    const std::string client = std::getenv("QUILLO_TESTBED_NS");
+    return "quillo-peer-" + client.substr(client.find("quillo-client-") + 14);
 }
 
 std::string WriteTemp(const std::string& Text)
@@ -150,5 +160,71 @@ TEST(SnapshotTestbed, LookupThroughASilentServerGivesUpInTime)
                   "The lookup of quillo-snapshot-test.invalid failed: no answer within 800 ms.",
                   "No public address: the fetch failed."}));
     umount("/etc/resolv.conf");
+    std::remove(resolv.c_str());
+}
+
+// IPv6 default gateways, each pinged once with ICMPv6: the peer's address, which answers;
+// one nobody has; and the peer's link-local address, which is reached on qtb0 alone.
+// The addresses are set without duplicate detection so that they are usable at once.
+TEST(SnapshotTestbed, Ipv6GatewaysAnswerOrNot)
+{
+    QUILLO_TESTBED_TEST();
+    if (access("/proc/sys/net/ipv6", F_OK) != 0)
+        GTEST_SKIP() << "this kernel has no IPv6";
+    const std::string peer = PeerNamespace();
+    Ip("-6 addr add fd17:213:8::1/64 dev qtb0 nodad");
+    Ip("-6 addr add fe80::17:1/64 dev qtb0 nodad");
+    Ip("-n " + peer + " -6 addr add fd17:213:8::2/64 dev qtb1 nodad");
+    Ip("-n " + peer + " -6 addr add fe80::17:2/64 dev qtb1 nodad");
+    Ip("route replace default via 10.213.8.2 dev qtb0");
+    Ip("-6 route add default via fd17:213:8::2 dev qtb0 metric 100");
+    Ip("-6 route add default via fd17:213:8::99 dev qtb0 metric 200");
+    Ip("-6 route add default via fe80::17:2 dev qtb0 metric 300");
+
+    const std::string resolv = WriteTemp("nameserver fd17:213:8::2\n");
+    const std::atomic<bool> stop{false};
+    const TSnapshot s = TakeSnapshot(TestbedOptions(resolv), stop);
+    std::map<std::string, TGatewayAnswer> answers;
+    for (const TSnapshotGateway& g : s.Gateways) {
+        EXPECT_EQ(g.Interface, "qtb0") << g.Address;
+        answers[g.Address] = g.Answer;
+        if (g.Ipv6 && g.Answer == TGatewayAnswer::Silent) {
+            EXPECT_EQ(g.Note, "Request timed out") << g.Address;
+        }
+    }
+    EXPECT_EQ(answers, (std::map<std::string, TGatewayAnswer>{{"10.213.8.2", TGatewayAnswer::Answered},
+                                                              {"fd17:213:8::2", TGatewayAnswer::Answered},
+                                                              {"fd17:213:8::99", TGatewayAnswer::Silent},
+                                                              {"fe80::17:2", TGatewayAnswer::Answered}}))
+        << (s.Gateways.empty() ? std::string() : s.Gateways.back().Note);
+    // IPv4 first.
+    ASSERT_EQ(s.Gateways.size(), 4u);
+    EXPECT_FALSE(s.Gateways[0].Ipv6);
+    EXPECT_EQ(SnapshotFindings(s),
+              (std::vector<std::string>{"The default gateway fd17:213:8::99 on qtb0 does not answer a ping.",
+                                        "No public address: the fetch failed."}));
+    std::remove(resolv.c_str());
+}
+
+// The fetch answered by the local HTTPS server (started in here, trusted through its own
+// CA): the snapshot's public address is that answer, and with a gateway that answers
+// nothing looks wrong.
+TEST(SnapshotTestbed, PublicAddressFromTheLocalServer)
+{
+    QUILLO_TESTBED_TEST();
+    TLocalHttpsServer server;
+    ASSERT_TRUE(server.Ready()) << server.StartError();
+    setenv("QUILLO_CA_FILE", server.CaFile().c_str(), 1);
+    Ip("route replace default via 10.213.8.2 dev qtb0");
+    const std::string resolv = WriteTemp("nameserver " + Testbed::Net + "5\n");
+    TSnapshotOptions o = TestbedOptions(resolv);
+    o.PublicAddressUrl = server.Url("ok");
+    const std::atomic<bool> stop{false};
+    const TSnapshot s = TakeSnapshot(o, stop);
+    EXPECT_EQ(s.PublicAddress, "1.2.3.4") << s.PublicAddressError;
+    EXPECT_EQ(s.PublicAddressUrl, server.Url("ok"));
+    EXPECT_EQ(server.Requests("ok").size(), 1u);
+    EXPECT_EQ(SnapshotFindings(s), std::vector<std::string>{});
+    unsetenv("QUILLO_CA_FILE");
     std::remove(resolv.c_str());
 }
