@@ -125,8 +125,9 @@ class TForm1 : public QMainWindow, public TScanHost
 
     // "Who Holds Port..." (app/MainHolder.cpp): asks for a port, writes who holds it.
     void WhoHoldsPort1Click();
-    // "Support Snapshot..." (app/MainSnapshot.cpp): gathers on a worker, writes the report
-    // into the log when it is ready; the window goes on meanwhile.
+    // "Support Snapshot..." (app/MainSnapshot.cpp): asks for the name to look up, then
+    // gathers on a worker and writes the report into the log when it is ready; the window
+    // goes on meanwhile.
     void SupportSnapshot1Click();
     bool SnapshotPending() const { return FSnapshotPending; }
 
@@ -204,4 +205,6 @@ class TForm1 : public QMainWindow, public TScanHost
     std::thread FSnapshotWorker;
     std::atomic<bool> FStopSnapshot{false};
     bool FSnapshotPending = false;
+    // The name the last snapshot of this session looked up; empty before the first.
+    QString FSnapshotLookupName;
 };

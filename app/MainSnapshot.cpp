@@ -1,6 +1,7 @@
-// "Support Snapshot...": the menu item, and the snapshot gathered on a worker whose result
-// comes back to the output log through the hand-over queue.
+// "Support Snapshot...": the menu item, the name to look up asked for, and the snapshot
+// gathered on a worker whose result comes back to the output log through the hand-over queue.
 #include "app/Main.h"
+#include "app/SnapshotLookupDialog.h"
 
 #include "net/Snapshot.h"
 #include "version/VersionRecord.h"
@@ -23,9 +24,22 @@ void TForm1::SupportSnapshot1Click()
         return;
     if (FSnapshotWorker.joinable())
         FSnapshotWorker.join(); // the last one has handed over its result already
+    // The name asked for starts as the last one of this session, else the address service's host.
+    const QString last = FSnapshotLookupName.isEmpty()
+                             ? QString::fromStdString(DefaultLookupName(FServices.PublicAddressUrl))
+                             : FSnapshotLookupName;
+    const auto refuse = [this](QWidget* Parent, const QString& Reason) {
+        if (FServices.ShowError)
+            FServices.ShowError(Parent, Reason);
+    };
+    TSnapshotLookupDialog dialog(last, refuse, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    FSnapshotLookupName = dialog.LookupName();
     FSnapshotPending = true;
     TSnapshotOptions options;
     options.PublicAddressUrl = FServices.PublicAddressUrl;
+    options.LookupName = FSnapshotLookupName.toStdString();
     options.Version =
         TVersionInfo(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()).FileVersion();
     FSnapshotWorker = std::thread([this, options] {
