@@ -8,9 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TSnapshotLookupDialog::TSnapshotLookupDialog(const QString& Name,
-                                             std::function<void(QWidget* Parent, const QString& Reason)> Refuse,
-                                             QWidget* parent)
+TSnapshotLookupDialog::TSnapshotLookupDialog(
+    const QString& Name, std::function<void(QWidget* Parent, const QString& Reason)> Refuse, QWidget* parent)
     : QDialog(parent), FRefuse(std::move(Refuse))
 {
     setObjectName(QStringLiteral("SnapshotLookupDialog"));

@@ -33,20 +33,9 @@ class THolderMenu : public ::testing::Test
             lines << log->LineText(i);
         return lines;
     }
-    // Triggers the menu item; Answer fills in the dialog once it is up (modal, so from
-    // the event loop the dialog runs). False when no dialog came.
     bool AskThroughMenu(const std::function<void(QDialog&)>& Answer)
     {
-        bool asked = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            asked = true;
-            Answer(*dialog);
-        });
-        Control<QAction>(Form, "WhoHoldsPort1")->trigger();
-        return asked;
+        return ::AskThroughMenu(Form, "WhoHoldsPort1", Answer);
     }
     static void TypePort(QDialog& Dialog, const QString& Text, bool Udp)
     {

@@ -43,20 +43,9 @@ QStringList LogLines(TForm1& Form)
     return lines;
 }
 
-// Triggers the menu item; Answer fills in the dialog once it is up (modal, so from the
-// event loop the dialog runs). False when no dialog came.
 bool AskThroughMenu(TForm1& Form, const std::function<void(QDialog&)>& Answer)
 {
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        asked = true;
-        Answer(*dialog);
-    });
-    Control<QAction>(Form, "SupportSnapshot1")->trigger();
-    return asked;
+    return ::AskThroughMenu(Form, "SupportSnapshot1", Answer);
 }
 
 // Replaces the name in the dialog by Name, typed, and clicks OK or Cancel.

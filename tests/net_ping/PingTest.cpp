@@ -44,6 +44,21 @@ struct TEventLog {
     }
 };
 
+// Up to Count answers that come to Socket within two seconds, by sequence.
+std::vector<TIcmpAnswer> AnswersBySequence(TIcmpSocket& Socket, std::size_t Count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::vector<TIcmpAnswer> got;
+    while (got.size() < Count) {
+        auto answer = Socket.Receive(deadline);
+        if (!answer)
+            break;
+        got.push_back(*answer);
+    }
+    std::sort(got.begin(), got.end(), [](auto& x, auto& y) { return x.Sequence < y.Sequence; });
+    return got;
+}
+
 class IcmpKinds : public ::testing::TestWithParam<TIcmpKind>
 {
 };
@@ -60,16 +75,8 @@ TEST_P(IcmpKinds, EchoIsMatchedToItsOwnSocketAndSequence)
     const std::uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
     ASSERT_EQ(a.SendEcho(Loopback(1), 7, data, sizeof data, {}), IpStatus::Success);
     ASSERT_EQ(a.SendEcho(Loopback(2), 8, nullptr, 0, {}), IpStatus::Success);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::vector<TIcmpAnswer> got;
-    while (got.size() < 2) {
-        auto answer = a.Receive(deadline);
-        if (!answer)
-            break;
-        got.push_back(*answer);
-    }
+    const std::vector<TIcmpAnswer> got = AnswersBySequence(a, 2);
     ASSERT_EQ(got.size(), 2u);
-    std::sort(got.begin(), got.end(), [](auto& x, auto& y) { return x.Sequence < y.Sequence; });
     EXPECT_EQ(got[0].Sequence, 7);
     EXPECT_EQ(got[0].Status, IpStatus::Success);
     EXPECT_EQ(got[0].DataSize, 5u);
@@ -110,16 +117,8 @@ TEST(Icmp6Kinds, EchoOverLoopback)
         const std::uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
         ASSERT_EQ(a.SendEcho6(loopback, 7, data, sizeof data, {}), IpStatus::Success);
         ASSERT_EQ(a.SendEcho6(loopback, 8, nullptr, 0, {}), IpStatus::Success);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        std::vector<TIcmpAnswer> got;
-        while (got.size() < 2) {
-            auto answer = a.Receive(deadline);
-            if (!answer)
-                break;
-            got.push_back(*answer);
-        }
+        const std::vector<TIcmpAnswer> got = AnswersBySequence(a, 2);
         ASSERT_EQ(got.size(), 2u);
-        std::sort(got.begin(), got.end(), [](auto& x, auto& y) { return x.Sequence < y.Sequence; });
         EXPECT_EQ(got[0].Sequence, 7);
         EXPECT_EQ(got[0].Status, IpStatus::Success);
         EXPECT_EQ(got[0].DataSize, 5u);

@@ -1,10 +1,14 @@
 #pragma once
 // A window's control by its object name (the name the form gives it). A missing control,
 // or one of another class, fails the test at once instead of crashing it later.
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -30,4 +34,20 @@ template <class T> T* Control(const QObject& Form, const char* Name)
 template <class T> T* Control(const QObject* Form, const char* Name)
 {
     return Control<T>(*Form, Name);
+}
+
+// Triggers the menu item Item of Form; Answer fills in the dialog it opens, once it is up
+// (modal, so from the event loop the dialog runs). False when no dialog came.
+inline bool AskThroughMenu(const QObject& Form, const char* Item, const std::function<void(QDialog&)>& Answer)
+{
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        asked = true;
+        Answer(*dialog);
+    });
+    Control<QAction>(Form, Item)->trigger();
+    return asked;
 }
