@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <limits>
 #include <locale>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -270,17 +272,44 @@ class TScanVerdicts
   public:
     int ListenError(TPortProbe& Probe, std::uint16_t Port, const std::string& Address)
     {
-        if (FErrors.empty() || Address != FAddress) {
-            FAddress = Address;
-            FErrors.assign(std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1, Unprobed);
-        }
+        ForAddress(Address);
         int& error = FErrors[Port];
         if (error == Unprobed)
             error = Probe.ListenError(Port, Address);
         return error;
     }
 
+    // Probes Ports (each once) on Address ahead of the rows, on two threads: a probe of a
+    // port in use is one system call, and the kernel takes the two halves side by side.
+    void ProbeAhead(const std::vector<std::uint16_t>& Ports, const std::string& Address)
+    {
+        ForAddress(Address);
+        // Each thread writes only the entries of its own ports.
+        auto probe = [&](std::size_t From, std::size_t To) {
+            TPortProbe own;
+            for (std::size_t i = From; i < To; ++i)
+                FErrors[Ports[i]] = own.ListenError(Ports[i], Address);
+        };
+        const std::size_t half = Ports.size() / 2;
+        std::thread helper;
+        try {
+            helper = std::thread(probe, half, Ports.size());
+        } catch (const std::system_error&) {
+            probe(half, Ports.size()); // no thread to be had: this one probes them all
+        }
+        probe(0, half);
+        if (helper.joinable())
+            helper.join();
+    }
+
   private:
+    void ForAddress(const std::string& Address)
+    {
+        if (FErrors.empty() || Address != FAddress) {
+            FAddress = Address;
+            FErrors.assign(std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1, Unprobed);
+        }
+    }
     static constexpr int Unprobed = std::numeric_limits<int>::min();
     std::string FAddress;
     std::vector<int> FErrors;
@@ -334,6 +363,28 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
     if (ReadTcpTable(table)) {
         TPortProbe probe;
         TScanVerdicts verdicts;
+        if (!Feed.Row) {
+            // Without a feed the address is the panel's, read for every row; the ports in
+            // range are probed on it ahead of the rows, and again row by row only if it
+            // changes meanwhile.
+            std::string address;
+            if (!OnWindow([&] { address = Panel.PortScanAddress(); }))
+                return TScanEnd::Stopped;
+            std::vector<bool> seen(std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1, false);
+            std::vector<std::uint16_t> ports;
+            auto add = [&](std::uint32_t LocalPort) {
+                const std::uint16_t port = TcpRowPort(LocalPort);
+                if (port >= first && port <= last && !seen[port]) {
+                    seen[port] = true;
+                    ports.push_back(port);
+                }
+            };
+            for (const auto& row : table.Rows)
+                add(row.dwLocalPort);
+            for (const auto& row : table.Rows6)
+                add(row.dwLocalPort);
+            verdicts.ProbeAhead(ports, address);
+        }
         std::string name;
         // False when the scan has to end after this row.
         auto scanRow = [&](std::uint32_t OwningPid, std::uint32_t LocalPort, std::uint32_t RemotePort) {

@@ -177,8 +177,10 @@ struct TPortScanFeed {
 // One whole port scan: walks the TCP table, probes every local port in the typed range on
 // the chosen address and writes one line per probed row that the choice lets through.
 // Terminated is asked after every row. Without a feed every Panel call is made inside
-// OnWindow, and the choice, the Loc/Rem box and the address are read for every row; with
-// one the rows and the address go through it and the rest through OnWindow.
+// OnWindow, and the choice, the Loc/Rem box and the address are read for every row (the
+// ports in range are probed on the address read at the start ahead of the rows, and again
+// only if it changes); with one the rows and the address go through it and the rest
+// through OnWindow.
 TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                      const std::function<bool()>& Terminated, const TPortScanFeed& Feed = {});
 
