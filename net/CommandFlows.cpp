@@ -9,12 +9,11 @@
 #include "net/PingComponent.h"
 #include "net/PublicAddress.h"
 #include "net/RangeSweep.h"
+#include "net/TwoHalves.h"
 
 #include <algorithm>
 #include <limits>
 #include <locale>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -284,22 +283,12 @@ class TScanVerdicts
     void ProbeAhead(const std::vector<std::uint16_t>& Ports, const std::string& Address)
     {
         ForAddress(Address);
-        // Each thread writes only the entries of its own ports.
-        auto probe = [&](std::size_t From, std::size_t To) {
+        // Each half writes only the entries of its own ports.
+        InTwoHalves(Ports.size(), [&](std::size_t From, std::size_t To) {
             TPortProbe own;
             for (std::size_t i = From; i < To; ++i)
                 FErrors[Ports[i]] = own.ListenError(Ports[i], Address);
-        };
-        const std::size_t half = Ports.size() / 2;
-        std::thread helper;
-        try {
-            helper = std::thread(probe, half, Ports.size());
-        } catch (const std::system_error&) {
-            probe(half, Ports.size()); // no thread to be had: this one probes them all
-        }
-        probe(0, half);
-        if (helper.joinable())
-            helper.join();
+        });
     }
 
   private:

@@ -1,5 +1,7 @@
 #include "net/linux/ProcTcp.h"
 
+#include "net/TwoHalves.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <string_view>
 #include <sys/syscall.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -249,23 +249,13 @@ std::size_t ReadProcessSockets(int FdDir, std::uint32_t Pid,
         return found;
     // Two threads read the links; the owners are recorded afterwards, on this thread.
     std::vector<std::uint64_t> inodes(pending.size(), 0);
-    auto readLinks = [&](std::size_t From, std::size_t To) {
+    InTwoHalves(pending.size(), [&](std::size_t From, std::size_t To) {
         char fdName[16];
         for (std::size_t i = From; i < To; ++i) {
             *std::to_chars(fdName, fdName + sizeof fdName - 1, pending[i]).ptr = '\0';
             inodes[i] = SocketInode(FdDir, fdName);
         }
-    };
-    const std::size_t half = pending.size() / 2;
-    std::thread helper;
-    try {
-        helper = std::thread(readLinks, half, pending.size());
-    } catch (const std::system_error&) {
-        readLinks(half, pending.size()); // no thread to be had: this one reads them all
-    }
-    readLinks(0, half);
-    if (helper.joinable())
-        helper.join();
+    });
     for (const std::uint64_t inode : inodes)
         if (TakeOwner(Owners, inode, Pid))
             ++found;
