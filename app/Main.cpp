@@ -137,7 +137,6 @@ void TForm1::ApplyFonts()
     ui->StopScanIPButton->setFont(PixelFont(QStringLiteral("Arial"), 17, true));
     ui->Memo1->setFont(PixelFont(QStringLiteral("Arial Narrow"), 17, true));
     ui->Memo2->setFont(PixelFont(QStringLiteral("Arial"), 17, true));
-    ui->Memo1->setCurrentCharFormat(ui->Memo1->DefaultFormat());
     ui->Memo2->setCurrentCharFormat(ui->Memo2->DefaultFormat());
     ui->UrlLabel1->setFont(PixelFont(QStringLiteral("Tahoma"), 22, true));
     // Blue, red while hovered: blue is set while hovering is still off, so it stays the

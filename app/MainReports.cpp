@@ -64,7 +64,7 @@ template <typename TWrite> QString SaveWithHeader(TLogPane* Log, TWrite Write)
 {
     Log->InsertLine(ReportHeaderLine(SavedOnLead));
     std::string error;
-    const bool saved = Write(TTextDocumentLogSource(Log), error);
+    const bool saved = Write(TLogPaneSource(Log), error);
     Log->DeleteLine0();
     if (!saved && error.empty())
         error = "Unknown error";
@@ -89,7 +89,7 @@ void TForm1::BitBtn1Click()
     device.WriteLine(ReportHeaderLine(PrintedOnLead));
     device.WriteLine(QString());
     // Whole lines: the pane's 4096-character read-back limit would cut longer ones.
-    const TTextDocumentLogSource log(ui->Memo1);
+    const TLogPaneSource log(ui->Memo1);
     const int lines = log.LineCount();
     for (int i = 0; i < lines; ++i)
         device.WriteLine(QString::fromStdString(log.LineText(i)));

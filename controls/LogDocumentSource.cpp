@@ -7,9 +7,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextList>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -100,92 +97,62 @@ QString ReportHeaderLine(const char* Lead, const QDateTime& When)
     return QString::fromStdString(ReportHeaderLine(Lead, ReportDateTimeText(When).toStdString()));
 }
 
-TTextDocumentLogSource::TTextDocumentLogSource(const QTextDocument* Document, int PixelsPerInch)
-    : FDocument(Document), FPixelsPerInch(PixelsPerInch > 0 ? PixelsPerInch : 96)
+namespace
 {
-    FDefaultFormat.setFont(Document->defaultFont());
-}
-
-TTextDocumentLogSource::TTextDocumentLogSource(const TLogPane* Pane)
-    : FDocument(Pane->document()), FDefaultFormat(Pane->DefaultFormat()), FPixelsPerInch(Pane->logicalDpiY())
+// The attributes a character of Format has in a pane whose own format is Default.
+TLogCharAttributes AttributesOf(const QTextCharFormat& Format, const QTextCharFormat& Default, int PixelsPerInch)
 {
-    if (FPixelsPerInch <= 0)
-        FPixelsPerInch = 96;
-}
-
-TRgb TTextDocumentLogSource::SystemColour(unsigned Index) const
-{
-    return PaletteSystemColour(Index);
-}
-
-TLogCharAttributes TTextDocumentLogSource::FromFormat(const QTextCharFormat& Format) const
-{
-    const QFont f = Format.font().resolve(FDefaultFormat.font().resolve(FDocument->defaultFont()));
+    const QFont f = Format.font().resolve(Default.font());
     TLogCharAttributes a;
     a.FaceName = ToUtf8(f.family().left(31)); // the pane reports at most 31 characters of a face name
     double pt = f.pointSizeF();
     if (f.pixelSize() > 0)
-        pt = f.pixelSize() * 72.0 / FPixelsPerInch;
+        pt = f.pixelSize() * 72.0 / PixelsPerInch;
     // Kept in twentieths of a point, reported in whole points.
     const long twips = std::lround(std::max(pt, 0.0) * 20.0);
     a.Points = int(twips / 20);
-    const QTextCharFormat* colourFrom =
-        Format.hasProperty(QTextFormat::ForegroundBrush) ? &Format : &FDefaultFormat;
-    if (colourFrom->hasProperty(QTextFormat::ForegroundBrush) &&
-        colourFrom->foreground().style() != Qt::NoBrush) {
+    const QTextCharFormat* colourFrom = Format.hasProperty(QTextFormat::ForegroundBrush) ? &Format : &Default;
+    if (colourFrom->hasProperty(QTextFormat::ForegroundBrush) && colourFrom->foreground().style() != Qt::NoBrush) {
         const QColor c = colourFrom->foreground().color();
         a.Color = ColorValueFromRgb(c.red(), c.green(), c.blue());
     } else {
         a.Color = clWindowText;
     }
-    a.Style = std::uint8_t((f.bold() ? LogBold : 0) | (f.italic() ? LogItalic : 0) |
-                           (f.underline() ? LogUnderline : 0) | (f.strikeOut() ? LogStrikeOut : 0));
+    a.Style = std::uint8_t((f.bold() ? LogBold : 0) | (f.italic() ? LogItalic : 0) | (f.underline() ? LogUnderline : 0) |
+                           (f.strikeOut() ? LogStrikeOut : 0));
     a.Pitch = f.fixedPitch() ? 1 : 0;
     return a;
 }
+} // namespace
 
-int TTextDocumentLogSource::ParagraphCount() const
+TLogPaneSource::TLogPaneSource(const TLogPane* Pane)
+    : FPane(Pane), FPixelsPerInch(Pane->logicalDpiY() > 0 ? Pane->logicalDpiY() : 96)
 {
-    return FDocument->blockCount();
+    const QTextCharFormat plain = Pane->DefaultFormat();
+    FPlain = AttributesOf(plain, plain, FPixelsPerInch);
+    FHighlight = AttributesOf(Pane->HighlightFormat(), plain, FPixelsPerInch);
 }
 
-TLogParagraph TTextDocumentLogSource::Paragraph(int Index) const
+TRgb TLogPaneSource::SystemColour(unsigned Index) const
+{
+    return PaletteSystemColour(Index);
+}
+
+int TLogPaneSource::ParagraphCount() const
+{
+    return FPane->ParagraphCount();
+}
+
+TLogParagraph TLogPaneSource::Paragraph(int Index) const
 {
     TLogParagraph p;
-    const QTextBlock b = FDocument->findBlockByNumber(Index);
-    if (!b.isValid())
+    if (Index < 0 || Index >= FPane->ParagraphCount())
         return p;
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-        const QTextFragment frag = it.fragment();
-        if (frag.isValid() && frag.length() > 0)
-            p.Runs.push_back({ToUtf8(frag.text()), FromFormat(frag.charFormat())});
-    }
-    p.EndAttributes = FromFormat(b.charFormat());
-    const QTextBlockFormat bf = b.blockFormat();
-    const Qt::Alignment h = bf.alignment() & Qt::AlignHorizontal_Mask;
-    if ((h & Qt::AlignJustify) == Qt::AlignJustify)
-        p.Alignment = LogAlignJustify;
-    else if (h & Qt::AlignHCenter)
-        p.Alignment = LogAlignCenter;
-    else if (h & Qt::AlignRight)
-        p.Alignment = LogAlignRight;
-    if (const QTextList* list = b.textList()) {
-        const auto style = list->format().style();
-        if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
-            style == QTextListFormat::ListSquare)
-            p.Numbering = 1;
-    }
-    if (bf.hasProperty(TLogPane::TabStopsPtProperty)) {
-        const QList<qreal> stops = bf.property(TLogPane::TabStopsPtProperty).value<QList<qreal>>();
-        p.TabStopsPt.assign(stops.begin(), stops.end());
-    } else {
-        for (const QTextOption::Tab& t : bf.tabPositions())
-            p.TabStopsPt.push_back(t.position * 72.0 / FPixelsPerInch);
-    }
+    const QString text = FPane->ParagraphText(Index);
+    if (!text.isEmpty())
+        p.Runs.push_back({ToUtf8(text), FPane->ParagraphHighlighted(Index) ? FHighlight : FPlain});
+    p.EndAttributes = FPane->ParagraphEndHighlighted(Index) ? FHighlight : FPlain;
+    const QList<qreal> stops = FPane->ParagraphTabStops(Index);
+    p.TabStopsPt.assign(stops.begin(), stops.end());
     return p;
-}
-
-TLogCharAttributes TTextDocumentLogSource::DefaultAttributes() const
-{
-    return FromFormat(FDefaultFormat);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The window's side of the reports: its pane's QTextDocument read as report/'s line
-// model, the desktop's palette as the look of system colours, and the report header
+// The window's side of the reports: its output log read as report/'s line model, the desktop's palette as the look of system colours, and the report header
 // line with the date and time as the user's locale writes them.
 #include "report/LogSource.h"
 
@@ -8,30 +7,27 @@
 #include <QString>
 #include <QTextCharFormat>
 
-class QTextDocument;
 class TLogPane;
 
-// Reads a QTextDocument (the window's pane): blocks are paragraphs, fragments are runs.
-// Reading never moves the pane's caret or selection. System colours look as the
+// Reads the window's output log: its paragraphs, each one run of plain or highlighted
+// text. Reading never moves the pane's selection. System colours look as the
 // application's palette has them.
-class TTextDocumentLogSource : public TLogSource
+class TLogPaneSource : public TLogSource
 {
   public:
-    TTextDocumentLogSource(const QTextDocument* Document, int PixelsPerInch = 96);
-    explicit TTextDocumentLogSource(const TLogPane* Pane);
+    explicit TLogPaneSource(const TLogPane* Pane);
 
     int ParagraphCount() const override;
     TLogParagraph Paragraph(int Index) const override;
-    TLogCharAttributes DefaultAttributes() const override;
+    TLogCharAttributes DefaultAttributes() const override { return FPlain; }
     int ScreenPixelsPerInch() const override { return FPixelsPerInch; }
     int FontPixelsPerInch() const override { return FPixelsPerInch; }
     TRgb SystemColour(unsigned Index) const override;
 
   private:
-    TLogCharAttributes FromFormat(const QTextCharFormat& Format) const;
-    const QTextDocument* FDocument;
-    QTextCharFormat FDefaultFormat; // what the pane writes plain lines in
-    int FPixelsPerInch;             // logical dots per inch of the pane
+    const TLogPane* FPane;
+    int FPixelsPerInch; // logical dots per inch of the pane
+    TLogCharAttributes FPlain, FHighlight;
 };
 
 // System colour Index (0..30) from the running GUI application's palette; the classic

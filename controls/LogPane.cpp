@@ -1,13 +1,21 @@
 #include "controls/LogPane.h"
 
-#include "controls/LogLineLayout.h"
-
-#include <QAbstractTextDocumentLayout>
-#include <QEvent>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace
 {
@@ -17,35 +25,44 @@ QStringList SplitLines(const QString& Text)
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     return Text.split(breaks);
 }
+
+bool HasBreak(const QString& Text)
+{
+    return Text.contains(QLatin1Char('\n')) || Text.contains(QLatin1Char('\r'));
+}
+
+// The distance between default tab stops, pixels, as a text layout has it.
+constexpr qreal DefaultTabDistance = 80;
+
+// Where the tab at X (pixels from the start of the text) ends: at the first stop beyond
+// X, else at the next multiple of the default tab distance.
+qreal NextTabStop(qreal X, const QList<QTextOption::Tab>& Tabs)
+{
+    for (const QTextOption::Tab& t : Tabs)
+        if (t.position > X)
+            return t.position;
+    return (std::floor(X / DefaultTabDistance) + 1) * DefaultTabDistance;
+}
+
+bool IsWordChar(QChar C)
+{
+    return C.isLetterOrNumber() || C == QLatin1Char('_') || C.isMark();
+}
 } // namespace
 
-TLogPane::TLogPane(QWidget* parent) : QTextEdit(parent)
+TLogPane::TLogPane(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    setReadOnly(true);
-    setAcceptRichText(false);
-    setUndoRedoEnabled(false);
-    document()->setUndoRedoEnabled(false);
-    // Laying out a line with tabs asks the layout's device for its resolution once per
-    // tab, which for a widget means finding its screen among all screens. Without a device
-    // the layout takes the primary screen's logical resolution, which is what the pane's
-    // pixel-sized fonts and pixel tab positions are measured in anyway.
-    document()->documentLayout()->setPaintDevice(nullptr);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    FParagraphs.push_back({});
+    MeasureFonts();
     FHook = new TRichEditStyleHookColor(this);
+    UpdateScrollBars();
 }
 
-void TLogPane::setLineWrapMode(LineWrapMode Mode)
-{
-    QTextDocument* doc = document();
-    const bool own = qobject_cast<TLogLineLayout*>(doc->documentLayout()) != nullptr;
-    if (Mode == NoWrap && !own) {
-        doc->setDocumentLayout(new TLogLineLayout(doc));
-    } else if (Mode != NoWrap && own) {
-        // The document makes its own layout again when asked for one.
-        doc->setDocumentLayout(nullptr);
-        doc->documentLayout()->setPaintDevice(nullptr);
-    }
-    QTextEdit::setLineWrapMode(Mode);
-}
+TLogPane::~TLogPane() = default;
 
 QTextCharFormat TLogPane::DefaultFormat() const
 {
@@ -53,23 +70,6 @@ QTextCharFormat TLogPane::DefaultFormat() const
     f.setFont(font());
     f.setForeground(DefaultColour());
     return f;
-}
-
-void TLogPane::ClearLog()
-{
-    clear();
-    FTabStopsPt.clear();
-    setCurrentCharFormat(DefaultFormat());
-}
-
-void TLogPane::AppendLogLine(const QString& Text)
-{
-    AppendLines({TLine{Text, false}});
-}
-
-void TLogPane::AppendHighlightedLogLine(const QString& Text)
-{
-    AppendLines({TLine{Text, true}});
 }
 
 QTextCharFormat TLogPane::HighlightFormat() const
@@ -83,169 +83,689 @@ QTextCharFormat TLogPane::HighlightFormat() const
     return f;
 }
 
+// ---- the store ----
+
+void TLogPane::Reset()
+{
+    FText.clear();
+    FText.squeeze();
+    FParagraphs.assign(1, TParagraph{});
+    FParagraphs.shrink_to_fit();
+    FStopSets.clear();
+    FTabStopsIndex = -1;
+    FWidth = 0;
+    FAnchor = FCaret = {};
+    FSelecting = false;
+}
+
+int TLogPane::CurrentStops()
+{
+    if (FTabStopsPt.isEmpty())
+        return -1;
+    if (FTabStopsIndex < 0) {
+        FStopSets.push_back(FTabStopsPt);
+        FTabStopsIndex = int(FStopSets.size()) - 1;
+    }
+    return FTabStopsIndex;
+}
+
+void TLogPane::PushParagraph(QStringView Text, int Stops, bool Highlighted, bool EndHighlighted)
+{
+    TParagraph p;
+    p.Start = FText.size();
+    p.Length = int(Text.size());
+    p.Stops = Stops;
+    p.Highlighted = Highlighted && !Text.isEmpty();
+    p.EndHighlighted = EndHighlighted;
+    FText.append(Text);
+    FWidth = std::max(FWidth, Measure(p));
+    FParagraphs.push_back(p);
+}
+
+void TLogPane::ExtendLastParagraph(QStringView Text, bool Highlighted)
+{
+    TParagraph& p = FParagraphs.back();
+    if (Text.isEmpty())
+        return;
+    // Only the empty paragraph after a final break is extended: a whole line goes in.
+    p.Highlighted = Highlighted;
+    FText.append(Text);
+    p.Length += int(Text.size());
+    FWidth = std::max(FWidth, Measure(p));
+}
+
+void TLogPane::ClearLog()
+{
+    FTabStopsPt.clear();
+    Reset();
+    UpdateScrollBars();
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void TLogPane::AppendLogLine(const QString& Text)
+{
+    AppendLines({TLine{Text, false}});
+}
+
+void TLogPane::AppendHighlightedLogLine(const QString& Text)
+{
+    AppendLines({TLine{Text, true}});
+}
+
 void TLogPane::AppendLines(const QList<TLine>& Lines)
 {
     if (Lines.isEmpty())
         return;
-    QTextDocument* doc = document();
-    QTextCursor c(doc);
-    c.beginEditBlock();
-    // Placed inside the edit, the cursor does not lay out the paragraph it is put in.
-    c.setPosition(doc->characterCount() - 1);
-    // The formats are made once for the whole batch; the document keeps one copy of each.
-    const QTextCharFormat plain = DefaultFormat();
-    const QTextCharFormat highlight = HighlightFormat();
-    QTextBlockFormat bf = c.blockFormat();
-    if (!FTabStopsPt.isEmpty()) {
-        QList<QTextOption::Tab> tabs;
-        const qreal perPt = logicalDpiX() / 72.0;
-        for (qreal pt : FTabStopsPt)
-            tabs.append(QTextOption::Tab(pt * perPt, QTextOption::LeftTab));
-        bf.setTabPositions(tabs);
-        bf.setProperty(TabStopsPtProperty, QVariant::fromValue(FTabStopsPt));
-    }
-
-    // A log that ends with a line break goes on doing so; one whose last line has none (after
-    // SetLogText) starts each line with a break instead.
-    const bool endsWithBreak = doc->isEmpty() || doc->lastBlock().length() <= 1;
-    bool lastBlockHasFormat = false; // the empty paragraph at the end already has bf
+    const int firstChanged = ParagraphCount() - 1;
+    const int stops = CurrentStops();
+    // A log that ends with a line break goes on doing so; one whose last line has none
+    // (after SetLogText) starts each line with a break instead.
+    const bool endsWithBreak = FParagraphs.back().Length == 0;
     for (const TLine& line : Lines) {
-        const QTextCharFormat& format = line.Highlighted ? highlight : plain;
-        if (!endsWithBreak)
-            c.insertBlock(bf, format);
-        else if (!lastBlockHasFormat)
-            c.setBlockFormat(bf);
-        // Most lines hold no line break: they skip the split.
-        if (line.Text.contains(QLatin1Char('\n')) || line.Text.contains(QLatin1Char('\r'))) {
-            const QStringList parts = SplitLines(line.Text);
-            for (int i = 0; i < parts.size(); ++i) {
-                if (i > 0)
-                    c.insertBlock(bf, format);
-                c.insertText(parts[i], format);
+        const bool hl = line.Highlighted;
+        auto put = [&](QStringView Part, bool First) {
+            if (First && endsWithBreak) {
+                FParagraphs.back().Stops = stops;
+                ExtendLastParagraph(Part, hl);
+            } else {
+                PushParagraph(Part, stops, hl, hl);
             }
+        };
+        if (HasBreak(line.Text)) {
+            const QStringList parts = SplitLines(line.Text);
+            for (int i = 0; i < parts.size(); ++i)
+                put(parts[i], i == 0);
         } else {
-            c.insertText(line.Text, format);
+            put(line.Text, true);
         }
-        if (endsWithBreak) {
-            c.insertBlock(bf, plain);
-            lastBlockHasFormat = true;
-        }
+        if (endsWithBreak)
+            PushParagraph({}, stops, false, false);
     }
-    c.endEditBlock();
+    UpdateScrollBars();
+    ChangedFrom(firstChanged);
 }
 
 void TLogPane::SetLogTabStops(double FirstPt, double SecondPt)
 {
     FTabStopsPt = {FirstPt, SecondPt};
+    FTabStopsIndex = -1;
     // The paragraph at the insertion point (the next line to be written) takes them too.
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::End);
-    QTextBlockFormat bf = c.blockFormat();
-    const qreal perPt = logicalDpiX() / 72.0;
-    bf.setTabPositions({QTextOption::Tab(FirstPt * perPt, QTextOption::LeftTab),
-                        QTextOption::Tab(SecondPt * perPt, QTextOption::LeftTab)});
-    bf.setProperty(TabStopsPtProperty, QVariant::fromValue(FTabStopsPt));
-    c.setBlockFormat(bf);
+    FParagraphs.back().Stops = CurrentStops();
+    FWidth = std::max(FWidth, Measure(FParagraphs.back()));
+    UpdateScrollBars();
+    ChangedFrom(ParagraphCount() - 1);
 }
 
 void TLogPane::SetLogText(const QString& Text)
 {
-    clear();
-    QTextCursor c(document());
-    c.beginEditBlock();
+    Reset();
     const QStringList lines = SplitLines(Text);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            c.insertBlock(QTextBlockFormat(), DefaultFormat());
-        c.insertText(lines[i], DefaultFormat());
-    }
-    c.endEditBlock();
+    FText.append(lines[0]);
+    FParagraphs[0].Length = int(lines[0].size());
+    FWidth = Measure(FParagraphs[0]);
+    for (int i = 1; i < lines.size(); ++i)
+        PushParagraph(lines[i], -1, false, false);
+    UpdateScrollBars();
+    viewport()->update();
+    emit selectionChanged();
 }
 
-void TLogPane::ScrollLogToStart()
+void TLogPane::ReplaceFirst(const QStringList& Parts)
 {
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::Start);
-    setTextCursor(c);
-    ensureCursorVisible();
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
+    // Paragraph 0's text makes way for the parts; everything after moves by the difference.
+    const TParagraph old = FParagraphs[0];
+    QString head;
+    for (const QString& part : Parts)
+        head += part;
+    FText.replace(0, old.Length, head);
+    std::vector<TParagraph> first;
+    qsizetype start = 0;
+    for (int i = 0; i < Parts.size(); ++i) {
+        TParagraph p;
+        p.Start = start;
+        p.Length = int(Parts[i].size());
+        p.Stops = old.Stops;
+        // The old paragraph's end stays at the end of the last part.
+        p.EndHighlighted = i == Parts.size() - 1 && old.EndHighlighted;
+        start += p.Length;
+        FWidth = std::max(FWidth, Measure(p));
+        first.push_back(p);
+    }
+    const qsizetype shift = head.size() - old.Length;
+    for (size_t i = 1; i < FParagraphs.size(); ++i)
+        FParagraphs[i].Start += shift;
+    FParagraphs.erase(FParagraphs.begin());
+    FParagraphs.insert(FParagraphs.begin(), first.begin(), first.end());
+    FAnchor = FCaret = Clamped(FCaret);
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 void TLogPane::ShowCurrentItem(const QString& Text)
 {
-    QTextCursor c(document()->firstBlock());
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    c.insertText(Text, DefaultFormat());
-}
-
-int TLogPane::LineCount() const
-{
-    const QTextDocument* doc = document();
-    if (doc->isEmpty())
-        return 0;
-    int n = doc->blockCount();
-    if (n > 1 && doc->lastBlock().length() <= 1)
-        --n; // the empty position after a final line break is no line
-    return n;
-}
-
-QString TLogPane::LineText(int Index) const
-{
-    if (Index < 0 || Index >= LineCount())
-        return {};
-    return document()->findBlockByNumber(Index).text().left(MaxReadBackChars);
-}
-
-QList<qreal> TLogPane::LineTabStops(int Index) const
-{
-    const QTextBlock b = document()->findBlockByNumber(Index);
-    if (!b.isValid())
-        return {};
-    return b.blockFormat().property(TabStopsPtProperty).value<QList<qreal>>();
+    // The first line's text is replaced in plain text; its paragraph keeps its stops.
+    ReplaceFirst(SplitLines(Text));
 }
 
 void TLogPane::InsertLine(const QString& Text)
 {
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::Start);
-    // The old line 0 moves down with its own paragraph format (its tab stops); the new
-    // line 0 is a plain paragraph.
-    const QTextBlockFormat oldFormat = c.blockFormat();
-    const QTextCharFormat oldCharFormat = c.block().charFormat();
-    c.beginEditBlock();
-    c.insertBlock(oldFormat, oldCharFormat);
-    c.movePosition(QTextCursor::Start);
-    c.setBlockFormat(QTextBlockFormat());
-    c.setBlockCharFormat(DefaultFormat());
-    c.insertText(Text, DefaultFormat());
-    c.endEditBlock();
+    // The old line 0 moves down with its own stops and end; the new line 0 is a plain
+    // paragraph without stops.
+    TParagraph p;
+    p.Length = int(Text.size());
+    FText.insert(0, Text);
+    for (TParagraph& q : FParagraphs)
+        q.Start += p.Length;
+    FWidth = std::max(FWidth, Measure(p));
+    FParagraphs.insert(FParagraphs.begin(), p);
+    FAnchor = FCaret = {};
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 void TLogPane::DeleteLine0()
 {
     if (LineCount() == 0)
         return;
-    const QTextBlock next = document()->firstBlock().next();
-    QTextCursor c(document()->firstBlock());
-    if (!next.isValid()) {
-        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        return;
+    if (FParagraphs.size() == 1) {
+        FText.clear();
+        FParagraphs[0].Length = 0;
+        FParagraphs[0].Highlighted = false;
+    } else {
+        // The line that becomes line 0 keeps its own stops and end.
+        const int length = FParagraphs[0].Length;
+        FText.remove(0, length);
+        FParagraphs.erase(FParagraphs.begin());
+        for (TParagraph& q : FParagraphs)
+            q.Start -= length;
     }
-    // Merging keeps the first paragraph's format: give it the format of the line that
-    // becomes line 0, so an insert and a delete leave the log as it was.
-    const QTextBlockFormat keepFormat = next.blockFormat();
-    const QTextCharFormat keepCharFormat = next.charFormat();
-    c.beginEditBlock();
-    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-    c.setBlockFormat(keepFormat);
-    c.setBlockCharFormat(keepCharFormat);
-    c.endEditBlock();
+    FAnchor = FCaret = {};
+    UpdateScrollBars();
+    viewport()->update();
 }
 
-TRichEditStyleHookColor::TRichEditStyleHookColor(QTextEdit* AControl) : QObject(AControl), FControl(AControl)
+int TLogPane::LineCount() const
+{
+    const int n = ParagraphCount();
+    if (n == 1)
+        return FParagraphs[0].Length == 0 ? 0 : 1;
+    // The empty position after a final line break is no line.
+    return FParagraphs.back().Length == 0 ? n - 1 : n;
+}
+
+QString TLogPane::LineText(int Index) const
+{
+    if (Index < 0 || Index >= LineCount())
+        return {};
+    return TextOf(FParagraphs[size_t(Index)]).left(MaxReadBackChars).toString();
+}
+
+QList<qreal> TLogPane::LineTabStops(int Index) const
+{
+    return ParagraphTabStops(Index);
+}
+
+bool TLogPane::LineHighlighted(int Index) const
+{
+    return Index >= 0 && Index < LineCount() && FParagraphs[size_t(Index)].Highlighted;
+}
+
+QString TLogPane::ParagraphText(int Index) const
+{
+    if (Index < 0 || Index >= ParagraphCount())
+        return {};
+    return TextOf(FParagraphs[size_t(Index)]).toString();
+}
+
+bool TLogPane::ParagraphHighlighted(int Index) const
+{
+    return Index >= 0 && Index < ParagraphCount() && FParagraphs[size_t(Index)].Highlighted;
+}
+
+bool TLogPane::ParagraphEndHighlighted(int Index) const
+{
+    return Index >= 0 && Index < ParagraphCount() && FParagraphs[size_t(Index)].EndHighlighted;
+}
+
+QList<qreal> TLogPane::ParagraphTabStops(int Index) const
+{
+    if (Index < 0 || Index >= ParagraphCount())
+        return {};
+    const int stops = FParagraphs[size_t(Index)].Stops;
+    return stops < 0 ? QList<qreal>() : FStopSets[size_t(stops)];
+}
+
+// ---- measuring ----
+
+void TLogPane::MeasureFonts()
+{
+    auto make = [](TAdvances& A, const QFont& Font) {
+        A.Font = Font;
+        const QFontMetricsF metrics(Font);
+        for (int c = 32; c < 127; ++c)
+            A.Ascii[size_t(c)] = metrics.horizontalAdvance(QChar(c));
+    };
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setItalic(false);
+    bold.setUnderline(false);
+    bold.setStrikeOut(false);
+    make(FPlain, font());
+    make(FBold, bold);
+    // Whole pixels, so that lines far down the log do not sit between pixels.
+    FLineHeight = std::max(qCeil(QFontMetricsF(FPlain.Font).height()), qCeil(QFontMetricsF(FBold.Font).height()));
+    FLineHeight = std::max(FLineHeight, 1);
+}
+
+QList<QTextOption::Tab> TLogPane::TabsOf(int Stops) const
+{
+    QList<QTextOption::Tab> tabs;
+    if (Stops < 0)
+        return tabs;
+    const qreal perPt = logicalDpiX() / 72.0;
+    for (qreal pt : FStopSets[size_t(Stops)])
+        tabs.append(QTextOption::Tab(pt * perPt, QTextOption::LeftTab));
+    return tabs;
+}
+
+qreal TLogPane::Measure(const TParagraph& P) const
+{
+    const TAdvances& a = P.Highlighted ? FBold : FPlain;
+    QList<QTextOption::Tab> tabs;
+    bool tabsMade = false;
+    qreal x = 0;
+    for (const QChar ch : TextOf(P)) {
+        const char16_t c = ch.unicode();
+        if (c >= 32 && c < 127) {
+            x += a.Ascii[c];
+        } else if (c == u'\t') {
+            if (!tabsMade) {
+                tabs = TabsOf(P.Stops);
+                tabsMade = true;
+            }
+            x = NextTabStop(x, tabs);
+        } else {
+            x += QFontMetricsF(a.Font).horizontalAdvance(ch);
+        }
+    }
+    return x;
+}
+
+void TLogPane::RemeasureAll()
+{
+    MeasureFonts();
+    FWidth = 0;
+    for (const TParagraph& p : FParagraphs)
+        FWidth = std::max(FWidth, Measure(p));
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TLogPane::UpdateScrollBars()
+{
+    const QSize view = viewport()->size();
+    // One pixel more for the caret after the end of the widest line.
+    const int width = qCeil(FWidth) + 2 * Margin + 1;
+    const qint64 height = qint64(ParagraphCount()) * FLineHeight + 2 * Margin;
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    v->setRange(0, int(std::clamp<qint64>(height - view.height(), 0, INT_MAX)));
+    v->setPageStep(std::max(view.height(), 1));
+    v->setSingleStep(FLineHeight);
+    h->setRange(0, std::max(width - view.width(), 0));
+    h->setPageStep(std::max(view.width(), 1));
+    h->setSingleStep(20);
+}
+
+int TLogPane::TopOf(int Index) const
+{
+    return int(std::clamp<qint64>(qint64(Index) * FLineHeight + Margin - verticalScrollBar()->value(), INT_MIN / 2,
+                                  INT_MAX / 2));
+}
+
+void TLogPane::ChangedFrom(int First)
+{
+    const int top = TopOf(std::max(First, 0));
+    if (top < viewport()->height())
+        viewport()->update(QRect(0, std::max(top, 0), viewport()->width(), viewport()->height()));
+}
+
+// ---- drawing ----
+
+void TLogPane::LayOut(QTextLayout& Layout, int Index) const
+{
+    const TParagraph& p = FParagraphs[size_t(Index)];
+    Layout.setText(TextOf(p).toString());
+    Layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabs(TabsOf(p.Stops));
+    Layout.setTextOption(option);
+    if (p.Highlighted && p.Length > 0) {
+        QTextLayout::FormatRange r;
+        r.start = 0;
+        r.length = p.Length;
+        r.format = HighlightFormat();
+        Layout.setFormats({r});
+    }
+    Layout.beginLayout();
+    QTextLine line = Layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    Layout.endLayout();
+    Layout.setPosition(QPointF(Margin - horizontalScrollBar()->value(), TopOf(Index)));
+}
+
+void TLogPane::paintEvent(QPaintEvent* Event)
+{
+    QPainter painter(viewport());
+    const QRect clip = Event->rect();
+    const qint64 scrolled = verticalScrollBar()->value();
+    const int n = ParagraphCount();
+    const int first = int(std::clamp<qint64>((clip.top() + scrolled - Margin) / FLineHeight, 0, n - 1));
+    const int last = int(std::clamp<qint64>((clip.bottom() + scrolled - Margin) / FLineHeight, 0, n - 1));
+    const TTextPoint from = std::min(FAnchor, FCaret);
+    const TTextPoint to = std::max(FAnchor, FCaret);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    painter.setPen(palette().color(QPalette::Text));
+    for (int i = first; i <= last; ++i) {
+        QTextLayout layout;
+        LayOut(layout, i);
+        QList<QTextLayout::FormatRange> selections;
+        if (from != to && i >= from.Line && i <= to.Line) {
+            QTextLayout::FormatRange r;
+            r.start = i == from.Line ? from.Column : 0;
+            // A selected break shows as one character more.
+            const int end = i == to.Line ? to.Column : FParagraphs[size_t(i)].Length + 1;
+            r.length = end - r.start;
+            r.format = selected;
+            if (r.length > 0)
+                selections.append(r);
+        }
+        layout.draw(&painter, QPointF(0, 0), selections, clip);
+    }
+}
+
+void TLogPane::resizeEvent(QResizeEvent* Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    UpdateScrollBars();
+}
+
+void TLogPane::changeEvent(QEvent* Event)
+{
+    QAbstractScrollArea::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange)
+        RemeasureAll();
+}
+
+// ---- geometry ----
+
+TLogPane::TTextPoint TLogPane::Clamped(TTextPoint Point) const
+{
+    Point.Line = std::clamp(Point.Line, 0, ParagraphCount() - 1);
+    Point.Column = std::clamp(Point.Column, 0, FParagraphs[size_t(Point.Line)].Length);
+    return Point;
+}
+
+QRect TLogPane::CharRect(TTextPoint Point) const
+{
+    Point = Clamped(Point);
+    QTextLayout layout;
+    LayOut(layout, Point.Line);
+    const QTextLine line = layout.lineAt(0);
+    const qreal x = line.cursorToX(Point.Column);
+    qreal right = x;
+    if (Point.Column < FParagraphs[size_t(Point.Line)].Length)
+        right = line.cursorToX(Point.Column + 1);
+    const QPointF at = layout.position();
+    return QRectF(at.x() + std::min(x, right), at.y(), std::max(std::abs(right - x), 1.0), FLineHeight)
+        .toAlignedRect();
+}
+
+TLogPane::TTextPoint TLogPane::PointAt(QPoint ViewportPoint) const
+{
+    const qint64 y = qint64(ViewportPoint.y()) + verticalScrollBar()->value() - Margin;
+    TTextPoint p;
+    p.Line = int(std::clamp<qint64>(y < 0 ? -1 : y / FLineHeight, 0, ParagraphCount() - 1));
+    if (y < 0)
+        return p;
+    if (y / FLineHeight >= ParagraphCount()) {
+        p.Column = FParagraphs[size_t(p.Line)].Length;
+        return p;
+    }
+    QTextLayout layout;
+    LayOut(layout, p.Line);
+    const QTextLine line = layout.lineAt(0);
+    p.Column = line.xToCursor(ViewportPoint.x() - layout.position().x(), QTextLine::CursorBetweenCharacters);
+    return Clamped(p);
+}
+
+void TLogPane::EnsureVisible(TTextPoint Point)
+{
+    const QRect r = CharRect(Point);
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    if (r.top() < 0)
+        v->setValue(v->value() + r.top());
+    else if (r.bottom() >= viewport()->height())
+        v->setValue(v->value() + r.bottom() - viewport()->height() + 1);
+    if (r.left() < 0)
+        h->setValue(h->value() + r.left());
+    else if (r.right() >= viewport()->width())
+        h->setValue(h->value() + r.right() - viewport()->width() + 1);
+}
+
+// ---- selection ----
+
+void TLogPane::SetSelection(TTextPoint Anchor, TTextPoint Caret)
+{
+    Anchor = Clamped(Anchor);
+    Caret = Clamped(Caret);
+    if (Anchor == FAnchor && Caret == FCaret)
+        return;
+    const bool had = HasSelection();
+    FAnchor = Anchor;
+    FCaret = Caret;
+    viewport()->update();
+    if (had || HasSelection())
+        emit selectionChanged();
+}
+
+QString TLogPane::SelectedText() const
+{
+    if (!HasSelection())
+        return {};
+    const TTextPoint from = std::min(FAnchor, FCaret);
+    const TTextPoint to = std::max(FAnchor, FCaret);
+    if (from.Line == to.Line)
+        return TextOf(FParagraphs[size_t(from.Line)]).mid(from.Column, to.Column - from.Column).toString();
+    QString text = TextOf(FParagraphs[size_t(from.Line)]).mid(from.Column).toString();
+    for (int i = from.Line + 1; i < to.Line; ++i) {
+        text += QLatin1Char('\n');
+        text += TextOf(FParagraphs[size_t(i)]);
+    }
+    text += QLatin1Char('\n');
+    text += TextOf(FParagraphs[size_t(to.Line)]).left(to.Column);
+    return text;
+}
+
+void TLogPane::SelectAll()
+{
+    SetSelection({0, 0}, {ParagraphCount() - 1, FParagraphs.back().Length});
+    CopyTo(QClipboard::Selection);
+}
+
+void TLogPane::CopyTo(int Mode) const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto mode = QClipboard::Mode(Mode);
+    if (!HasSelection() || !clipboard || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
+        return;
+    clipboard->setText(SelectedText(), mode);
+}
+
+void TLogPane::Copy() const
+{
+    CopyTo(QClipboard::Clipboard);
+}
+
+TLogPane::TTextPoint TLogPane::WordStart(TTextPoint Point) const
+{
+    const QStringView text = TextOf(FParagraphs[size_t(Point.Line)]);
+    while (Point.Column > 0 && IsWordChar(text[Point.Column - 1]))
+        --Point.Column;
+    return Point;
+}
+
+TLogPane::TTextPoint TLogPane::WordEnd(TTextPoint Point) const
+{
+    const QStringView text = TextOf(FParagraphs[size_t(Point.Line)]);
+    while (Point.Column < text.size() && IsWordChar(text[Point.Column]))
+        ++Point.Column;
+    return Point;
+}
+
+QMenu* TLogPane::CreateContextMenu(QWidget* Parent)
+{
+    auto* menu = new QMenu(Parent);
+    QAction* copy = menu->addAction(tr("&Copy"), this, &TLogPane::Copy);
+    copy->setObjectName(QStringLiteral("edit-copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(HasSelection());
+    menu->addSeparator();
+    QAction* all = menu->addAction(tr("Select All"), this, &TLogPane::SelectAll);
+    all->setObjectName(QStringLiteral("select-all"));
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(FText.size() > 0);
+    return menu;
+}
+
+void TLogPane::contextMenuEvent(QContextMenuEvent* Event)
+{
+    QMenu* menu = CreateContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Event->globalPos());
+}
+
+// ---- input ----
+
+void TLogPane::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event == QKeySequence::Copy) {
+        Copy();
+        return;
+    }
+    if (Event == QKeySequence::SelectAll) {
+        SelectAll();
+        return;
+    }
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    switch (Event->key()) {
+    case Qt::Key_Up:
+        v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Down:
+        v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        v->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_Left:
+        h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Right:
+        h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_Home:
+        if (Event->modifiers() & Qt::ControlModifier)
+            v->triggerAction(QAbstractSlider::SliderToMinimum);
+        h->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        if (Event->modifiers() & Qt::ControlModifier)
+            v->triggerAction(QAbstractSlider::SliderToMaximum);
+        else
+            h->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    default:
+        Event->ignore();
+        return;
+    }
+    Event->accept();
+}
+
+void TLogPane::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton) {
+        Event->ignore();
+        return;
+    }
+    const TTextPoint at = PointAt(Event->position().toPoint());
+    FSelecting = true;
+    if (Event->modifiers() & Qt::ShiftModifier)
+        SetSelection(FAnchor, at);
+    else
+        SetSelection(at, at);
+    Event->accept();
+}
+
+void TLogPane::mouseMoveEvent(QMouseEvent* Event)
+{
+    if (!FSelecting || !(Event->buttons() & Qt::LeftButton)) {
+        Event->ignore();
+        return;
+    }
+    const QPoint pos = Event->position().toPoint();
+    const TTextPoint at = PointAt(pos);
+    SetSelection(FAnchor, at);
+    // Dragging past an edge scrolls the text that way.
+    if (!viewport()->rect().contains(pos))
+        EnsureVisible(at);
+    Event->accept();
+}
+
+void TLogPane::mouseReleaseEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton || !FSelecting) {
+        Event->ignore();
+        return;
+    }
+    FSelecting = false;
+    CopyTo(QClipboard::Selection);
+    Event->accept();
+}
+
+void TLogPane::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton) {
+        Event->ignore();
+        return;
+    }
+    const TTextPoint at = PointAt(Event->position().toPoint());
+    SetSelection(WordStart(at), WordEnd(at));
+    FSelecting = false;
+    CopyTo(QClipboard::Selection);
+    Event->accept();
+}
+
+void TLogPane::ScrollLogToStart()
+{
+    SetSelection({0, 0}, {0, 0});
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+// ---- colours ----
+
+TRichEditStyleHookColor::TRichEditStyleHookColor(QWidget* AControl) : QObject(AControl), FControl(AControl)
 {
     AControl->installEventFilter(this);
     UpdateColors();

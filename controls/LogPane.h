@@ -1,62 +1,161 @@
 #pragma once
-// The window's rich-text panes (Memo1, the output log, and Memo2, the Information pane).
-// The content is a sequence of lines; each character carries a colour and a weight,
-// each paragraph its tab stops. A highlighted line is red, RGB (255, 0, 0), and bold.
+// The output log (Memo1): a read-only pane of lines that keeps up with a full port scan.
+// It holds its text itself, one buffer for all of it and a small record per paragraph
+// (where its text starts, how long it is, its tab stops, whether it is highlighted), so
+// appending a line costs the same at the millionth line as at the first. A highlighted
+// line is red, RGB (255, 0, 0), and bold. Only the lines in view are laid out, when they
+// are drawn; appending measures a new line's width from cached character advances so the
+// horizontal scroll range reaches the end of the longest line.
+//
+// Paragraphs are what a rich-text pane has: a log whose last line ends with a line break
+// has one more, empty paragraph after it, and an empty log is one empty paragraph.
+#include <QAbstractScrollArea>
 #include <QColor>
+#include <QFont>
 #include <QList>
-#include <QTextEdit>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextOption>
+#include <array>
+#include <vector>
 
+class QMenu;
+class QTextLayout;
 class TRichEditStyleHookColor;
 
-class TLogPane : public QTextEdit
+class TLogPane : public QAbstractScrollArea
 {
     Q_OBJECT
-    // Declared again so that the form's setting reaches setLineWrapMode below.
-    Q_PROPERTY(LineWrapMode lineWrapMode READ lineWrapMode WRITE setLineWrapMode)
   public:
-    // Block property holding a paragraph's tab stops in points (QList<qreal>).
-    static constexpr int TabStopsPtProperty = QTextFormat::UserProperty + 1;
     static constexpr int MaxReadBackChars = 4096;
+    static constexpr int Margin = 4; // pixels around the text
 
     // One line to append: its text and whether it is highlighted.
     struct TLine {
         QString Text;
         bool Highlighted = false;
     };
+    // A place in the text: a paragraph and a character offset in it.
+    struct TTextPoint {
+        int Line = 0;
+        int Column = 0;
+        auto operator<=>(const TTextPoint&) const = default;
+    };
 
     explicit TLogPane(QWidget* parent = nullptr);
-
-    // A pane that does not wrap (the output log) lays out its lines with TLogLineLayout:
-    // one line per paragraph, laid out only when it is shown. A wrapping pane keeps the
-    // text edit's own layout. Hides QTextEdit's function of the same name.
-    void setLineWrapMode(LineWrapMode Mode);
+    ~TLogPane() override;
 
     void ClearLog();
     void AppendLogLine(const QString& Text);
     void AppendHighlightedLogLine(const QString& Text);
     // The lines in order, each exactly as AppendLogLine or AppendHighlightedLogLine would
-    // add it, in one edit of the document: the pane is laid out once for all of them.
+    // add it; the view is brought up to date once for all of them.
     void AppendLines(const QList<TLine>& Lines);
     void SetLogTabStops(double FirstPt, double SecondPt);
     void SetLogText(const QString& Text);
     void ScrollLogToStart();
     void ShowCurrentItem(const QString& Text); // replaces line 0
 
-    // Read-back.
+    // Read-back by line: the empty paragraph after a final line break is no line.
     int LineCount() const;
     QString LineText(int Index) const;    // without its line break, at most 4096 characters
     void InsertLine(const QString& Text); // as new line 0, default attributes
     void DeleteLine0();
     // Tab stops of line Index in points (empty when none are set).
     QList<qreal> LineTabStops(int Index) const;
+    bool LineHighlighted(int Index) const;
+
+    // Read-back by paragraph, for the reports.
+    int ParagraphCount() const { return int(FParagraphs.size()); }
+    QString ParagraphText(int Index) const;
+    bool ParagraphHighlighted(int Index) const; // its text
+    bool ParagraphEndHighlighted(int Index) const; // its end (what an empty line carries)
+    QList<qreal> ParagraphTabStops(int Index) const;
 
     static QColor HighlightColour() { return QColor(255, 0, 0); }
     QColor DefaultColour() const { return Qt::black; }
     QTextCharFormat DefaultFormat() const;
     QTextCharFormat HighlightFormat() const;
 
+    // Selection, as the mouse and the keyboard make it. The caret is not drawn: the pane
+    // is read-only.
+    bool HasSelection() const { return FAnchor != FCaret; }
+    TTextPoint Caret() const { return FCaret; }
+    QString SelectedText() const;
+    void SelectAll();
+    void Copy() const;
+    // The pane's context menu: "Copy" and "Select All".
+    QMenu* CreateContextMenu(QWidget* Parent);
+
+    // Geometry, in viewport pixels.
+    int LineHeight() const { return FLineHeight; }
+    QRect CharRect(TTextPoint Point) const;
+    TTextPoint PointAt(QPoint ViewportPoint) const;
+
+  signals:
+    void selectionChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+
   private:
-    QList<qreal> FTabStopsPt; // stops that appended paragraphs take, points
+    struct TParagraph {
+        qsizetype Start = 0;
+        int Length = 0;
+        int Stops = -1; // index into FStopSets, -1 none
+        bool Highlighted = false;
+        bool EndHighlighted = false;
+    };
+    // Advances of one font: printable ASCII from a table, the rest asked of the metrics.
+    struct TAdvances {
+        QFont Font;
+        std::array<qreal, 128> Ascii{};
+    };
+
+    QStringView TextOf(const TParagraph& P) const { return QStringView(FText).mid(P.Start, P.Length); }
+    // Appends a paragraph made of Text.
+    void PushParagraph(QStringView Text, int Stops, bool Highlighted, bool EndHighlighted);
+    // Adds Text to the end of the last paragraph.
+    void ExtendLastParagraph(QStringView Text, bool Highlighted);
+    // Paragraph 0's text replaced by Parts (at least one) in plain text, a paragraph each.
+    void ReplaceFirst(const QStringList& Parts);
+    void Reset();
+    int CurrentStops(); // the stop set appended paragraphs take
+    QList<QTextOption::Tab> TabsOf(int Stops) const; // pixels
+    qreal Measure(const TParagraph& P) const;
+    void MeasureFonts();
+    void RemeasureAll();
+    void UpdateScrollBars();
+    // Repaints paragraphs First.. (to the end) where they are in view.
+    void ChangedFrom(int First);
+    // A layout of paragraph Index, placed at its place in the viewport.
+    void LayOut(QTextLayout& Layout, int Index) const;
+    int TopOf(int Index) const; // viewport y
+    void SetSelection(TTextPoint Anchor, TTextPoint Caret);
+    void EnsureVisible(TTextPoint Point);
+    TTextPoint Clamped(TTextPoint Point) const;
+    TTextPoint WordStart(TTextPoint Point) const;
+    TTextPoint WordEnd(TTextPoint Point) const;
+    void CopyTo(int Mode) const; // a QClipboard::Mode
+
+    QString FText;                          // every paragraph's text, one after the other
+    std::vector<TParagraph> FParagraphs;    // never empty
+    std::vector<QList<qreal>> FStopSets;    // tab stop sets in points
+    QList<qreal> FTabStopsPt;               // stops that appended paragraphs take, points
+    int FTabStopsIndex = -1;                // FTabStopsPt's index in FStopSets, -1 none yet
+    TAdvances FPlain, FBold;                // advances of the plain and the highlight font
+    int FLineHeight = 1;                    // pixels
+    qreal FWidth = 0;                       // widest paragraph measured, pixels
+    TTextPoint FAnchor, FCaret;
+    bool FSelecting = false;                // a mouse button is down
     TRichEditStyleHookColor* FHook;
 };
 
@@ -66,13 +165,13 @@ class TRichEditStyleHookColor : public QObject
 {
     Q_OBJECT
   public:
-    explicit TRichEditStyleHookColor(QTextEdit* AControl);
+    explicit TRichEditStyleHookColor(QWidget* AControl);
     void UpdateColors();
 
   protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   private:
-    QTextEdit* FControl;
+    QWidget* FControl;
     bool FUpdating = false;
 };

@@ -1,16 +1,17 @@
 // Appending lines to the output log, half of them highlighted, as a port scan writes them:
 // one call per line (how the window wrote them before hand-overs were batched) against the
-// batches a worker's hand-overs coalesce into, and the log's own line layout against the
-// text edit's layout (the peer: the same pane and the same edits, every paragraph laid out
-// as it arrives), with the same edits on a bare document as the floor. Lines per CPU second
-// of the window thread; equal rates at 5,000, 40,000 and 1,000,000 lines show that
-// appending stays linear, and bytes_per_line is the growth of the resident set over the
-// lines held.
+// batches a worker's hand-overs coalesce into, and the log's own line store against the
+// peers that keep the lines in a rich-text document: a text edit given the same edits
+// (every paragraph laid out as it arrives) and the same edits on a bare document with no
+// layout at all. Lines per CPU second of the window thread; equal rates at 5,000, 40,000
+// and 1,000,000 lines show that appending stays linear, and bytes_per_line is the growth of
+// the resident set over the lines held.
 #include "controls/LogPane.h"
 
 #include <QApplication>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -75,18 +76,43 @@ void AppendLines(TLogPane& Pane, int Count, bool PumpEvents)
     }
 }
 
-enum class TLayout { Lines, TextEdit };
+// The peers' edits: lines From..To-1 appended to Doc in one edit, each line a paragraph with
+// the two tab stops, highlighted lines in Highlight.
+void AppendToDocument(QTextDocument& Doc, int From, int To, const QTextCharFormat& Plain,
+                      const QTextCharFormat& Highlight)
+{
+    static const QTextBlockFormat stops = [] {
+        QTextBlockFormat f;
+        f.setTabPositions({QTextOption::Tab(250 * 96 / 72.0, QTextOption::LeftTab),
+                           QTextOption::Tab(300 * 96 / 72.0, QTextOption::LeftTab)});
+        return f;
+    }();
+    QTextCursor c(&Doc);
+    c.beginEditBlock();
+    c.setPosition(Doc.characterCount() - 1);
+    for (int j = From; j < To; ++j) {
+        c.setBlockFormat(stops);
+        c.insertText(LineFor(j), j % 2 ? Highlight : Plain);
+        c.insertBlock(stops, Plain);
+    }
+    c.endEditBlock();
+}
+
+void Finish(benchmark::State& State, int Count, int Held, double Empty)
+{
+    if (Held != Count)
+        State.SkipWithError("the log does not hold the lines appended");
+    State.SetItemsProcessed(State.iterations() * Count);
+    State.counters["lines"] = Count;
+    State.counters["bytes_per_line"] = (ResidentBytes() - Empty) / Count;
+}
 
 // Batch 0: one call per line; otherwise the lines go in in batches of that many.
-void Run(benchmark::State& State, bool Shown, int Batch = 0, TLayout Layout = TLayout::Lines)
+void Run(benchmark::State& State, bool Shown, int Batch = 0)
 {
     const int count = static_cast<int>(State.range(0));
     TLogPane pane;
     pane.setFont(LogFont());
-    if (Layout == TLayout::Lines)
-        pane.setLineWrapMode(QTextEdit::NoWrap);
-    else // the text edit's own function leaves the text edit's layout in place
-        static_cast<QTextEdit&>(pane).setLineWrapMode(QTextEdit::NoWrap);
     pane.resize(800, 600);
     if (Shown)
         pane.show();
@@ -108,26 +134,53 @@ void Run(benchmark::State& State, bool Shown, int Batch = 0, TLayout Layout = TL
             QCoreApplication::processEvents();
         benchmark::DoNotOptimize(pane.LineCount());
     }
-    if (pane.LineCount() != count)
-        State.SkipWithError("the log does not hold the lines appended");
-    State.SetItemsProcessed(State.iterations() * count);
-    State.counters["lines"] = count;
-    State.counters["bytes_per_line"] = (ResidentBytes() - empty) / count;
+    Finish(State, count, pane.LineCount(), empty);
 }
 
-// The floor: the same edits on a bare document with no layout and no pane, which is what
-// the log keeps of every line.
+// The peer: a text edit that does not wrap, given the same batches as document edits.
+void RunTextEdit(benchmark::State& State, bool Shown)
+{
+    const int count = static_cast<int>(State.range(0));
+    const int batch = static_cast<int>(State.range(1));
+    TLogPane formats; // only for its formats
+    formats.setFont(LogFont());
+    const QTextCharFormat plain = formats.DefaultFormat();
+    const QTextCharFormat highlight = formats.HighlightFormat();
+    QTextEdit edit;
+    edit.setReadOnly(true);
+    edit.setUndoRedoEnabled(false);
+    edit.setLineWrapMode(QTextEdit::NoWrap);
+    edit.setFont(LogFont());
+    edit.resize(800, 600);
+    if (Shown)
+        edit.show();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const double empty = ResidentBytes();
+    for (auto _ : State) {
+        State.PauseTiming();
+        edit.clear();
+        QCoreApplication::processEvents();
+        State.ResumeTiming();
+        for (int i = 0; i < count; i += batch) {
+            AppendToDocument(*edit.document(), i, std::min(count, i + batch), plain, highlight);
+            if (Shown)
+                QCoreApplication::processEvents();
+        }
+    }
+    Finish(State, count, edit.document()->blockCount() - 1, empty);
+}
+
+// The floor of a document-based log: the same edits on a bare document with no layout and
+// no pane.
 void BM_DocumentOnlyBatches(benchmark::State& State)
 {
     const int count = static_cast<int>(State.range(0));
     const int batch = static_cast<int>(State.range(1));
-    TLogPane pane; // only for its formats
-    pane.setFont(LogFont());
-    const QTextCharFormat plain = pane.DefaultFormat();
-    const QTextCharFormat highlight = pane.HighlightFormat();
-    QTextBlockFormat stops;
-    stops.setTabPositions({QTextOption::Tab(250 * 96 / 72.0, QTextOption::LeftTab),
-                           QTextOption::Tab(300 * 96 / 72.0, QTextOption::LeftTab)});
+    TLogPane formats; // only for its formats
+    formats.setFont(LogFont());
+    const QTextCharFormat plain = formats.DefaultFormat();
+    const QTextCharFormat highlight = formats.HighlightFormat();
     malloc_trim(0);
     const double empty = ResidentBytes();
     std::optional<QTextDocument> doc;
@@ -137,23 +190,10 @@ void BM_DocumentOnlyBatches(benchmark::State& State)
         doc.emplace();
         doc->setUndoRedoEnabled(false);
         State.ResumeTiming();
-        QTextCursor c(&*doc);
-        for (int i = 0; i < count; i += batch) {
-            c.movePosition(QTextCursor::End);
-            c.beginEditBlock();
-            for (int j = i; j < std::min(count, i + batch); ++j) {
-                c.setBlockFormat(stops);
-                c.insertText(LineFor(j), j % 2 ? highlight : plain);
-                c.insertBlock(stops, plain);
-            }
-            c.endEditBlock();
-        }
+        for (int i = 0; i < count; i += batch)
+            AppendToDocument(*doc, i, std::min(count, i + batch), plain, highlight);
     }
-    if (doc->blockCount() - 1 != count)
-        State.SkipWithError("the document does not hold the lines appended");
-    State.counters["bytes_per_line"] = (ResidentBytes() - empty) / count;
-    State.SetItemsProcessed(State.iterations() * count);
-    State.counters["lines"] = count;
+    Finish(State, count, doc->blockCount() - 1, empty);
 }
 
 void BM_AppendHiddenPane(benchmark::State& State)
@@ -172,13 +212,13 @@ void BM_AppendBatchesShownPane(benchmark::State& State)
 {
     Run(State, true, static_cast<int>(State.range(1)));
 }
-void BM_TextEditLayoutBatchesHiddenPane(benchmark::State& State)
+void BM_TextEditBatchesHidden(benchmark::State& State)
 {
-    Run(State, false, static_cast<int>(State.range(1)), TLayout::TextEdit);
+    RunTextEdit(State, false);
 }
-void BM_TextEditLayoutBatchesShownPane(benchmark::State& State)
+void BM_TextEditBatchesShown(benchmark::State& State)
 {
-    Run(State, true, static_cast<int>(State.range(1)), TLayout::TextEdit);
+    RunTextEdit(State, true);
 }
 
 // Batches of 200 lines, up to 40,000 or 1,000,000 lines.
@@ -198,8 +238,8 @@ BENCHMARK(BM_AppendShownPane)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark
 
 BENCHMARK(BM_AppendBatchesHiddenPane)->Apply(UpToAMillion);
 BENCHMARK(BM_AppendBatchesShownPane)->Apply(UpToAMillion);
-BENCHMARK(BM_TextEditLayoutBatchesHiddenPane)->Apply(UpToAMillion);
-BENCHMARK(BM_TextEditLayoutBatchesShownPane)->Apply(UpTo40000);
+BENCHMARK(BM_TextEditBatchesHidden)->Apply(UpToAMillion);
+BENCHMARK(BM_TextEditBatchesShown)->Apply(UpTo40000);
 BENCHMARK(BM_DocumentOnlyBatches)->Apply(UpToAMillion);
 
 int main(int argc, char** argv)

@@ -87,7 +87,7 @@ void BM_HtmlConverter(benchmark::State& State)
     TRichEditToHtml converter;
     std::vector<std::string> items;
     for (auto _ : State) {
-        converter.ConvertToHtmlStrings(TTextDocumentLogSource(pane.get()), items);
+        converter.ConvertToHtmlStrings(TLogPaneSource(pane.get()), items);
         benchmark::DoNotOptimize(TRichEditToHtml::DocumentBytes(items));
     }
     State.SetItemsProcessed(State.iterations() * chars);
@@ -98,7 +98,7 @@ void BM_RtfWriter(benchmark::State& State)
     qint64 chars = 0;
     const auto pane = PortScanLog(static_cast<int>(State.range(0)), chars);
     for (auto _ : State)
-        benchmark::DoNotOptimize(TRtfWriter::Write(TTextDocumentLogSource(pane.get())));
+        benchmark::DoNotOptimize(TRtfWriter::Write(TLogPaneSource(pane.get())));
     State.SetItemsProcessed(State.iterations() * chars);
 }
 

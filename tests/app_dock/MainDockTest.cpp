@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "controls/InfoPane.h"
 #include "controls/LogPane.h"
 #include "controls/dock/AutoHideSide.h"
 #include "controls/dock/DockPanel.h"
@@ -93,9 +94,9 @@ TEST(MainDock, InformationButtonTogglesThePanel)
     QTest::mouseClick(Control<QToolButton>(f.Form, "SpeedButton5"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.Opened(); }, 4000));
     EXPECT_TRUE(info->Visible());
-    EXPECT_TRUE(Control<TLogPane>(f.Form, "Memo2")->hasFocus());
+    EXPECT_TRUE(Control<TInfoPane>(f.Form, "Memo2")->hasFocus());
     // The pane lies inside the panel, below its header, and the panel inside the site.
-    EXPECT_EQ(Control<TLogPane>(f.Form, "Memo2")->pos(), QPoint(1, 1 + info->HeaderHeight()));
+    EXPECT_EQ(Control<TInfoPane>(f.Form, "Memo2")->pos(), QPoint(1, 1 + info->HeaderHeight()));
     EXPECT_TRUE(f.Site()->rect().contains(info->geometry()));
 
     QTest::mouseClick(Control<QToolButton>(f.Form, "SpeedButton5"), Qt::LeftButton);

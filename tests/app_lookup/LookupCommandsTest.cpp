@@ -3,6 +3,7 @@
 #include "support/Controls.h"
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "net/ConsoleCommand.h"
 #include "net/NetworkReport.h"
@@ -104,8 +105,8 @@ TEST_F(TLookupWindow, IpConfigShowsTheSystemReportFromItsFirstLine)
     EXPECT_TRUE(first[0].startsWith("1: lo:")) << first[0].toStdString();
     EXPECT_TRUE(first.filter("inet 127.0.0.1/8").size() == 1);
     // Shown from its start with nothing selected.
-    EXPECT_EQ(Control<TLogPane>(Form, "Memo1")->textCursor().position(), 0);
-    EXPECT_FALSE(Control<TLogPane>(Form, "Memo1")->textCursor().hasSelection());
+    EXPECT_EQ(Control<TLogPane>(Form, "Memo1")->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(Control<TLogPane>(Form, "Memo1")->HasSelection());
 
     // The same lines the programs print, with no empty line added between chunks.
     QStringList expected;

@@ -199,8 +199,8 @@ TEST(WindowControls, EveryButtonAndMenuItemReachesItsHandler)
         {"IPConfigButton", [](TForm1& f, TWorld&) { f.AppendLogLine("before"); },
          [](TForm1& f, TWorld&) {
              EXPECT_NE(Lines(Control<TLogPane>(f, "Memo1")).value(0), "before");
-             EXPECT_TRUE(Control<TLogPane>(f, "Memo1")->toPlainText().contains("127.0.0.1"))
-                 << Control<TLogPane>(f, "Memo1")->toPlainText().toStdString();
+             const QString all = Lines(Control<TLogPane>(f, "Memo1")).join('\n');
+             EXPECT_TRUE(all.contains("127.0.0.1")) << all.toStdString();
          }},
         {"DnsToIp", [](TForm1& f, TWorld&) { Control<QLineEdit>(f, "Edit10")->setText("127.0.0.1"); },
          [](TForm1& f, TWorld&) {

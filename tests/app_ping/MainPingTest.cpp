@@ -6,6 +6,7 @@
 
 #include "controls/CircularProgress.h"
 #include "controls/IPAddressEdit.h"
+#include "controls/InfoPane.h"
 #include "controls/LogPane.h"
 #include "net/PingCommand.h"
 #include "scan/TestThread2.h"
@@ -181,7 +182,7 @@ TEST(PingCommand, OfflineStartAddressIsNoHost)
     QTest::mouseClick(Control<QPushButton>(form, "StartIpScanButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForRangeEnd(form));
     EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")), QStringList({"Testing For Range of IP", ""}));
-    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "0.0.0.3");
+    EXPECT_EQ(Control<TInfoPane>(form, "Memo2")->LineText(0), "0.0.0.3");
 }
 
 TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
@@ -203,7 +204,7 @@ TEST(RangeCommand, SweepLogsAnsweringAddressesAndGivesTheButtonsBack)
         Lines(Control<TLogPane>(form, "Memo1")),
         QStringList({"Testing For Range of IP", "", "Test Ip  127.0.0.10  Ok", "Test Ip  127.0.0.11  Ok",
                      "Test Ip  127.0.0.12  Ok", "Test Ip  127.0.0.13  Ok", "Test Ip  127.0.0.14  Ok"}));
-    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "127.0.0.14");
+    EXPECT_EQ(Control<TInfoPane>(form, "Memo2")->LineText(0), "127.0.0.14");
     EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
     ASSERT_NE(form.RangeScanWorker(), nullptr); // an ended worker stays until the next command frees it
 
@@ -269,7 +270,7 @@ TEST(RangeCommand, StopMidSweep)
     const QStringList lines = Lines(Control<TLogPane>(form, "Memo1"));
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_EQ(lines[2], "Test Ip  127.0.0.0  Ok");
-    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0), "127.0.0.0");
+    EXPECT_EQ(Control<TInfoPane>(form, "Memo2")->LineText(0), "127.0.0.0");
 }
 
 // Where no ICMP socket may be opened the sweep writes one line after the heading that
@@ -288,7 +289,7 @@ TEST(RangeCommand, SaysSoWhenPingingIsNotPermitted)
         GTEST_SKIP() << "no network namespace may be made here";
     EXPECT_EQ(Lines(Control<TLogPane>(form, "Memo1")),
               QStringList({"Testing For Range of IP", "", QString::fromLatin1(PingText::PingNotPermitted)}));
-    EXPECT_EQ(Control<TLogPane>(form, "Memo2")->LineText(0),
+    EXPECT_EQ(Control<TInfoPane>(form, "Memo2")->LineText(0),
               "127.0.0.3"); // every address was still gone through
     EXPECT_TRUE(Control<TCircularProgress>(form, "CircularProgress1")->isHidden());
 
@@ -343,7 +344,7 @@ TEST(RangeCommand, WindowClosingMidSweep)
     ASSERT_TRUE(worker->isRunning());
     ASSERT_FALSE(worker->isFinished());
     const QStringList logAtClose = Lines(Control<TLogPane>(*form, "Memo1"));
-    const QString shownAtClose = Control<TLogPane>(*form, "Memo2")->LineText(0);
+    const QString shownAtClose = Control<TInfoPane>(*form, "Memo2")->LineText(0);
     ASSERT_GT(logAtClose.size(), 3) << "no address was reported";
     EXPECT_LT(logAtClose.size(), 2 + 256) << "the sweep had already reported every address";
     EXPECT_NE(shownAtClose, "127.0.0.255");
@@ -355,7 +356,7 @@ TEST(RangeCommand, WindowClosingMidSweep)
     EXPECT_FALSE(worker->EndedNormally());
     QCoreApplication::processEvents();
     EXPECT_EQ(Lines(Control<TLogPane>(*form, "Memo1")), logAtClose);
-    EXPECT_EQ(Control<TLogPane>(*form, "Memo2")->LineText(0), shownAtClose);
+    EXPECT_EQ(Control<TInfoPane>(*form, "Memo2")->LineText(0), shownAtClose);
     EXPECT_FALSE(Control<QPushButton>(*form, "StartIpScanButton")->isEnabled()); // the end steps never ran
     form.reset();
 }

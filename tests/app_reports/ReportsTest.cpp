@@ -82,7 +82,7 @@ void FillPortScanLog(TForm1& Form, int Rows = 4)
 // The log with every attribute, to see that a report leaves it as it was.
 std::string Snapshot(TForm1& Form)
 {
-    const TTextDocumentLogSource log(Control<TLogPane>(Form, "Memo1"));
+    const TLogPaneSource log(Control<TLogPane>(Form, "Memo1"));
     std::string out;
     for (int i = 0; i < log.ParagraphCount(); ++i) {
         const TLogParagraph p = log.Paragraph(i);

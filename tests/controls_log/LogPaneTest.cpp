@@ -1,6 +1,6 @@
+#include "controls/InfoPane.h"
 #include "controls/LogPane.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,9 +9,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,31 +23,7 @@ void PrintTo(const QString& Text, std::ostream* Out)
 
 namespace
 {
-// The character formats of the text of line Index (one per fragment).
-std::vector<QTextCharFormat> LineFormats(const TLogPane& Pane, int Index)
-{
-    std::vector<QTextCharFormat> formats;
-    const QTextBlock block = Pane.document()->findBlockByNumber(Index);
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-        if (it.fragment().isValid() && it.fragment().length() > 0)
-            formats.push_back(it.fragment().charFormat());
-    return formats;
-}
-
-// Every character of line Index has colour Colour, weight Weight and no other style.
-void ExpectLineLooks(const TLogPane& Pane, int Index, const QColor& Colour, int Weight)
-{
-    SCOPED_TRACE(Index);
-    const auto formats = LineFormats(Pane, Index);
-    ASSERT_FALSE(formats.empty());
-    for (const auto& f : formats) {
-        EXPECT_EQ(f.foreground().color(), Colour);
-        EXPECT_EQ(f.fontWeight(), Weight);
-        EXPECT_FALSE(f.fontItalic());
-        EXPECT_FALSE(f.fontUnderline());
-        EXPECT_FALSE(f.fontStrikeOut());
-    }
-}
+using TPoint = TLogPane::TTextPoint;
 
 QStringList Lines(const TLogPane& Pane)
 {
@@ -58,6 +31,23 @@ QStringList Lines(const TLogPane& Pane)
     for (int i = 0; i < Pane.LineCount(); ++i)
         lines.append(Pane.LineText(i));
     return lines;
+}
+
+// Everything the pane keeps of a paragraph, one text per paragraph.
+QStringList Paragraphs(const TLogPane& Pane)
+{
+    QStringList all;
+    for (int i = 0; i < Pane.ParagraphCount(); ++i) {
+        QStringList stops;
+        for (qreal pt : Pane.ParagraphTabStops(i))
+            stops.append(QString::number(pt));
+        all.append(QStringLiteral("%1|%2|%3|%4")
+                       .arg(Pane.ParagraphText(i))
+                       .arg(Pane.ParagraphHighlighted(i))
+                       .arg(Pane.ParagraphEndHighlighted(i))
+                       .arg(stops.join(',')));
+    }
+    return all;
 }
 
 // A pane with the log's bold font, as the window sets it up.
@@ -70,19 +60,46 @@ struct TBoldPane : TLogPane {
     }
 };
 
-// A bold pane with the given wrapping, of Size, shown.
+// A bold pane of Size, shown.
 struct TShownPane : TBoldPane {
-    TShownPane(QTextEdit::LineWrapMode Mode, QSize Size)
+    explicit TShownPane(QSize Size)
     {
-        setLineWrapMode(Mode);
         resize(Size);
         show();
     }
     bool Exposed() { return QTest::qWaitForWindowExposed(this); }
 };
 
-const QColor Red(255, 0, 0);
-const QColor Black(0, 0, 0);
+// The text of the paragraph under Point of the viewport.
+QString LineAt(const TLogPane& Pane, QPoint Point)
+{
+    return Pane.ParagraphText(Pane.PointAt(Point).Line);
+}
+
+// The centre of row Row of the viewport, a little right of the margin.
+QPoint RowPoint(const TLogPane& Pane, int Row)
+{
+    return QPoint(TLogPane::Margin + 2, TLogPane::Margin + Row * Pane.LineHeight() + Pane.LineHeight() / 2);
+}
+
+// Pixels of the middle half of Row (of height Step) of Image that Ink accepts.
+int InkInRow(const QImage& Image, int Row, int Step, const std::function<bool(QColor)>& Ink)
+{
+    int n = 0;
+    for (int y = Row * Step + Step / 4; y < Row * Step + 3 * Step / 4 && y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            n += Ink(QColor(Image.pixel(x, y))) ? 1 : 0;
+    return n;
+}
+
+bool IsRed(QColor C)
+{
+    return C.red() > 200 && C.green() < 80 && C.blue() < 80;
+}
+bool IsDark(QColor C)
+{
+    return C.red() < 100 && C.green() < 100 && C.blue() < 100;
+}
 } // namespace
 
 TEST(LogPane, LinesAreCountedWithoutThePositionAfterTheLastBreak)
@@ -107,18 +124,22 @@ TEST(LogPane, HighlightIsRedBoldForItsOwnCallOnly)
     pane.AppendHighlightedLogLine(QStringLiteral("two\r\nlines"));
     pane.AppendLogLine(QStringLiteral("plain again"));
     ASSERT_EQ(pane.LineCount(), 5);
-    ExpectLineLooks(pane, 0, Red, QFont::Bold);
-    ExpectLineLooks(pane, 1, Black, QFont::Bold);
-    ExpectLineLooks(pane, 2, Red, QFont::Bold);
-    ExpectLineLooks(pane, 3, Red, QFont::Bold);
-    ExpectLineLooks(pane, 4, Black, QFont::Bold);
+    EXPECT_TRUE(pane.LineHighlighted(0));
+    EXPECT_FALSE(pane.LineHighlighted(1));
+    EXPECT_TRUE(pane.LineHighlighted(2));
+    EXPECT_TRUE(pane.LineHighlighted(3));
+    EXPECT_FALSE(pane.LineHighlighted(4));
 
-    // On a pane whose font is not bold the highlight still is.
+    EXPECT_FALSE(pane.LineHighlighted(5)); // beyond the last line
+
+    // The highlight is red and bold, and nothing else, also on a pane whose font is not bold.
     TLogPane thin;
-    thin.AppendHighlightedLogLine(QStringLiteral("alarm"));
-    thin.AppendLogLine(QStringLiteral("plain"));
-    ExpectLineLooks(thin, 0, Red, QFont::Bold);
-    ExpectLineLooks(thin, 1, Black, thin.font().weight());
+    const QTextCharFormat red = thin.HighlightFormat();
+    EXPECT_EQ(red.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(red.fontWeight(), QFont::Bold);
+    EXPECT_FALSE(red.fontItalic() || red.fontUnderline() || red.fontStrikeOut());
+    EXPECT_EQ(thin.DefaultFormat().foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(thin.DefaultFormat().fontWeight(), thin.font().weight());
 }
 
 TEST(LogPane, LineBreaksInsideATextStartNewLines)
@@ -133,13 +154,15 @@ TEST(LogPane, LineBreaksInsideATextStartNewLines)
 
 TEST(LogPane, ShowCurrentItemKeepsJustOneLine)
 {
-    TBoldPane memo2;
+    TInfoPane memo2;
     memo2.ShowCurrentItem(QStringLiteral("10.0.0.1"));
     memo2.ShowCurrentItem(QStringLiteral("10.0.0.2"));
-    EXPECT_EQ(Lines(memo2), QStringList{"10.0.0.2"});
+    EXPECT_EQ(memo2.LineCount(), 1);
+    EXPECT_EQ(memo2.LineText(0), "10.0.0.2");
     memo2.ShowCurrentItem(QStringLiteral("10.0.0.10"));
     memo2.ShowCurrentItem(QStringLiteral("10.0.0.3"));
-    EXPECT_EQ(Lines(memo2), QStringList{"10.0.0.3"});
+    EXPECT_EQ(memo2.LineCount(), 1);
+    EXPECT_EQ(memo2.LineText(0), "10.0.0.3");
 
     // Only line 0 is replaced.
     TBoldPane pane;
@@ -168,12 +191,12 @@ TEST(LogPane, SetLogTextReplacesAllAndTheNextLineStartsOnANewLine)
     pane.AppendHighlightedLogLine(QStringLiteral("old"));
     pane.SetLogText(QStringLiteral("report line 1\r\nreport line 2"));
     EXPECT_EQ(Lines(pane), (QStringList{"report line 1", "report line 2"}));
-    ExpectLineLooks(pane, 0, Black, QFont::Bold);
+    EXPECT_FALSE(pane.LineHighlighted(0));
     pane.AppendLogLine(QStringLiteral("appended"));
     pane.AppendHighlightedLogLine(QStringLiteral("red"));
     EXPECT_EQ(Lines(pane), (QStringList{"report line 1", "report line 2", "appended", "red"}));
-    ExpectLineLooks(pane, 2, Black, QFont::Bold);
-    ExpectLineLooks(pane, 3, Red, QFont::Bold);
+    EXPECT_FALSE(pane.LineHighlighted(2));
+    EXPECT_TRUE(pane.LineHighlighted(3));
 
     // A text that ends with a break takes the next line right after it.
     pane.SetLogText(QStringLiteral("a\r\n"));
@@ -181,34 +204,26 @@ TEST(LogPane, SetLogTextReplacesAllAndTheNextLineStartsOnANewLine)
     EXPECT_EQ(Lines(pane), (QStringList{"a", "b"}));
 }
 
-namespace
+TEST(LogPane, ScrollLogToStartShowsTheFirstLineWithNoSelection)
 {
-// The wrapping Information pane and the log that does not wrap alike.
-void ScrollLogToStartOnAPane(QTextEdit::LineWrapMode Mode)
-{
-    SCOPED_TRACE(Mode);
-    TShownPane pane(Mode, {300, 120});
+    TShownPane pane({300, 120});
     ASSERT_TRUE(pane.Exposed());
     QStringList many;
     for (int i = 0; i < 200; ++i)
-        many.append(QStringLiteral("line %1").arg(i));
+        many.append(QStringLiteral("line %1 with some more words to be wider than the pane").arg(i));
     pane.SetLogText(many.join(QStringLiteral("\r\n")));
-    pane.selectAll();
+    pane.SelectAll();
     pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum());
+    pane.horizontalScrollBar()->setValue(pane.horizontalScrollBar()->maximum());
     ASSERT_GT(pane.verticalScrollBar()->value(), 0);
+    ASSERT_GT(pane.horizontalScrollBar()->value(), 0);
 
     pane.ScrollLogToStart();
-    EXPECT_EQ(pane.textCursor().position(), 0);
-    EXPECT_FALSE(pane.textCursor().hasSelection());
+    EXPECT_EQ(pane.Caret(), (TPoint{0, 0}));
+    EXPECT_FALSE(pane.HasSelection());
     EXPECT_EQ(pane.verticalScrollBar()->value(), 0);
     EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
-}
-} // namespace
-
-TEST(LogPane, ScrollLogToStartPutsTheCaretAtZeroWithNoSelection)
-{
-    for (auto mode : {QTextEdit::WidgetWidth, QTextEdit::NoWrap})
-        ScrollLogToStartOnAPane(mode);
+    EXPECT_EQ(LineAt(pane, RowPoint(pane, 0)), many[0]);
 }
 
 TEST(LogPane, TabStopsInPointsOnLinesAppendedAfterSettingThem)
@@ -222,13 +237,6 @@ TEST(LogPane, TabStopsInPointsOnLinesAppendedAfterSettingThem)
     const QList<qreal> expected{250, 300};
     EXPECT_EQ(pane.LineTabStops(1), expected);
     EXPECT_EQ(pane.LineTabStops(2), expected);
-
-    // The layout places the stops at those points.
-    const qreal perPoint = pane.logicalDpiX() / 72.0;
-    const auto tabs = pane.document()->findBlockByNumber(1).blockFormat().tabPositions();
-    ASSERT_EQ(tabs.size(), 2);
-    EXPECT_DOUBLE_EQ(tabs[0].position, 250 * perPoint);
-    EXPECT_DOUBLE_EQ(tabs[1].position, 300 * perPoint);
 
     // The first append after SetLogText, which adds a break first, takes the stops too.
     pane.SetLogText(QStringLiteral("text"));
@@ -248,17 +256,17 @@ TEST(LogPane, InsertLineAndDeleteLine0RoundTrip)
 
     pane.InsertLine(QStringLiteral("Header 12/12/2026"));
     EXPECT_EQ(Lines(pane), QStringList{"Header 12/12/2026"} + before);
-    ExpectLineLooks(pane, 0, Black, QFont::Bold);
-    ExpectLineLooks(pane, 1, Red, QFont::Bold);
-    ExpectLineLooks(pane, 2, Black, QFont::Bold);
+    EXPECT_FALSE(pane.LineHighlighted(0));
+    EXPECT_TRUE(pane.LineHighlighted(1));
+    EXPECT_FALSE(pane.LineHighlighted(2));
     EXPECT_TRUE(pane.LineTabStops(0).isEmpty());
     EXPECT_EQ(pane.LineTabStops(1), stops);
     EXPECT_EQ(pane.LineTabStops(2), stops);
 
     pane.DeleteLine0();
     EXPECT_EQ(Lines(pane), before);
-    ExpectLineLooks(pane, 0, Red, QFont::Bold);
-    ExpectLineLooks(pane, 1, Black, QFont::Bold);
+    EXPECT_TRUE(pane.LineHighlighted(0));
+    EXPECT_FALSE(pane.LineHighlighted(1));
     EXPECT_EQ(pane.LineTabStops(0), stops);
     EXPECT_EQ(pane.LineTabStops(1), stops);
 
@@ -334,11 +342,11 @@ TEST(LogPane, AppendsKeepTheirOrderOverManyLines)
     ASSERT_EQ(pane.LineCount(), 3000);
     for (int i : {0, 1, 1499, 2998, 2999}) {
         EXPECT_EQ(pane.LineText(i), QString::number(i));
-        ExpectLineLooks(pane, i, i % 2 ? Red : Black, QFont::Bold);
+        EXPECT_EQ(pane.LineHighlighted(i), i % 2 == 1);
     }
 }
 
-// A batch gives the very document the same lines give one call at a time, whatever the
+// A batch gives the very paragraphs the same lines give one call at a time, whatever the
 // log held before: nothing, lines, a text without a final break, lines set with tab stops.
 TEST(LogPane, AppendLinesEqualsOneCallPerLine)
 {
@@ -384,117 +392,38 @@ TEST(LogPane, AppendLinesEqualsOneCallPerLine)
         batched.AppendLines(batch.mid(0, 3));
         batched.AppendLines(batch.mid(3));
         EXPECT_EQ(Lines(batched), Lines(oneByOne));
-        EXPECT_EQ(batched.document()->toHtml(), oneByOne.document()->toHtml());
-        for (int i = 0; i < oneByOne.LineCount(); ++i)
-            EXPECT_EQ(batched.LineTabStops(i), oneByOne.LineTabStops(i)) << i;
+        EXPECT_EQ(Paragraphs(batched), Paragraphs(oneByOne));
         // Appending goes on the same way after a batch.
         oneByOne.AppendLogLine("after");
         batched.AppendLogLine("after");
-        EXPECT_EQ(batched.document()->toHtml(), oneByOne.document()->toHtml());
+        EXPECT_EQ(Paragraphs(batched), Paragraphs(oneByOne));
     }
 }
 
-// Text after a tab is laid out at the stop the line's paragraph names, in the pane's pixels.
-TEST(LogPane, TabbedTextStartsAtItsStop)
-{
-    TBoldPane pane;
-    pane.setLineWrapMode(QTextEdit::NoWrap);
-    pane.resize(900, 300);
-    pane.SetLogTabStops(250, 300);
-    pane.AppendLines({{"a\tb\tc", false}, {"d\te\tf", true}});
-    const qreal perPoint = pane.logicalDpiX() / 72.0;
-    for (int n : {0, 1}) {
-        SCOPED_TRACE(n);
-        const QTextBlock block = pane.document()->findBlockByNumber(n);
-        // The log lays a paragraph out when it is asked where the paragraph is.
-        pane.document()->documentLayout()->blockBoundingRect(block);
-        QTextLayout* layout = block.layout();
-        ASSERT_TRUE(layout && layout->lineCount() == 1);
-        const QTextLine line = layout->lineAt(0);
-        // Characters 2 and 4 follow the two tabs.
-        EXPECT_NEAR(line.cursorToX(2) + pane.document()->documentMargin(), 250 * perPoint,
-                    1.0 + pane.document()->documentMargin());
-        EXPECT_NEAR(line.cursorToX(4) + pane.document()->documentMargin(), 300 * perPoint,
-                    1.0 + pane.document()->documentMargin());
-    }
-}
-
-namespace
-{
-// Where the character at Position starts, in the pane's viewport.
-QRect CharRect(const TLogPane& Pane, int Position)
-{
-    QTextCursor c(Pane.document());
-    c.setPosition(Position);
-    return Pane.cursorRect(c);
-}
-
-// The text of the line under Point of the viewport.
-QString LineAt(const TLogPane& Pane, QPoint Point)
-{
-    return Pane.cursorForPosition(Point).block().text();
-}
-
-// The centre of row Row of the viewport, a little right of the margin.
-QPoint RowPoint(const TLogPane& Pane, int Row)
-{
-    const QRect first = CharRect(Pane, Pane.document()->findBlockByNumber(0).position());
-    const QRect second = CharRect(Pane, Pane.document()->findBlockByNumber(1).position());
-    const int step = second.top() - first.top();
-    const int top = int(Pane.document()->documentMargin());
-    return QPoint(top + 2, top + Row * step + step / 2);
-}
-
-// Pixels of the middle half of Row (of height Step) of Image that Ink accepts.
-int InkInRow(const QImage& Image, int Row, int Step, const std::function<bool(QColor)>& Ink)
-{
-    int n = 0;
-    for (int y = Row * Step + Step / 4; y < Row * Step + 3 * Step / 4 && y < Image.height(); ++y)
-        for (int x = 0; x < Image.width(); ++x)
-            n += Ink(QColor(Image.pixel(x, y))) ? 1 : 0;
-    return n;
-}
-
-bool IsRed(QColor C)
-{
-    return C.red() > 200 && C.green() < 80 && C.blue() < 80;
-}
-bool IsDark(QColor C)
-{
-    return C.red() < 100 && C.green() < 100 && C.blue() < 100;
-}
-} // namespace
-
-// Where text is drawn and hit, each line keeps the stops it was written with, whichever
-// layout the pane has; a click just right of a stop lands on the character after the tab.
+// Where text is drawn and hit, each line keeps the stops it was written with; a click just
+// right of a stop lands on the character after the tab.
 TEST(LogPane, TabStopsPlaceTheTextWhereItIsDrawnAndHit)
 {
-    for (auto mode : {QTextEdit::NoWrap, QTextEdit::WidgetWidth}) {
-        SCOPED_TRACE(mode);
-        TShownPane pane(mode, {900, 300});
-        ASSERT_TRUE(pane.Exposed());
-        pane.SetLogTabStops(250, 300);
-        pane.AppendLogLine(QStringLiteral("a\tb\tc"));
-        pane.AppendHighlightedLogLine(QStringLiteral("d\te\tf"));
-        pane.SetLogTabStops(100, 150);
-        pane.AppendLogLine(QStringLiteral("g\th\ti"));
-        pane.AppendLogLine(QStringLiteral("no tabs"));
+    TShownPane pane({900, 300});
+    ASSERT_TRUE(pane.Exposed());
+    pane.SetLogTabStops(250, 300);
+    pane.AppendLogLine(QStringLiteral("a\tb\tc"));
+    pane.AppendHighlightedLogLine(QStringLiteral("d\te\tf"));
+    pane.SetLogTabStops(100, 150);
+    pane.AppendLogLine(QStringLiteral("g\th\ti"));
+    pane.AppendLogLine(QStringLiteral("no tabs"));
 
-        const qreal perPoint = pane.logicalDpiX() / 72.0;
-        const qreal margin = pane.document()->documentMargin();
-        struct TRow {
-            int Line;
-            qreal FirstPt, SecondPt;
-        };
-        for (const TRow& row : {TRow{0, 250, 300}, TRow{1, 250, 300}, TRow{2, 100, 150}}) {
-            SCOPED_TRACE(row.Line);
-            const int start = pane.document()->findBlockByNumber(row.Line).position();
-            for (auto [offset, pt] : {std::pair{2, row.FirstPt}, std::pair{4, row.SecondPt}}) {
-                const QRect at = CharRect(pane, start + offset);
-                EXPECT_NEAR(at.left(), margin + pt * perPoint, 1.0);
-                EXPECT_EQ(pane.cursorForPosition(QPoint(at.left() + 1, at.center().y())).position(),
-                          start + offset);
-            }
+    const qreal perPoint = pane.logicalDpiX() / 72.0;
+    struct TRow {
+        int Line;
+        qreal FirstPt, SecondPt;
+    };
+    for (const TRow& row : {TRow{0, 250, 300}, TRow{1, 250, 300}, TRow{2, 100, 150}}) {
+        SCOPED_TRACE(row.Line);
+        for (auto [column, pt] : {std::pair{2, row.FirstPt}, std::pair{4, row.SecondPt}}) {
+            const QRect at = pane.CharRect({row.Line, column});
+            EXPECT_NEAR(at.left(), TLogPane::Margin + pt * perPoint, 1.0);
+            EXPECT_EQ(pane.PointAt(QPoint(at.left() + 1, at.center().y())), (TPoint{row.Line, column}));
         }
     }
 }
@@ -503,59 +432,62 @@ TEST(LogPane, TabStopsPlaceTheTextWhereItIsDrawnAndHit)
 // and the selection shows.
 TEST(LogPane, SelectionAndCopyGiveTheText)
 {
-    for (auto mode : {QTextEdit::NoWrap, QTextEdit::WidgetWidth}) {
-        SCOPED_TRACE(mode);
-        TShownPane pane(mode, {500, 200});
-        ASSERT_TRUE(pane.Exposed());
-        pane.SetLogTabStops(100, 150);
-        pane.AppendLogLine(QStringLiteral("first line"));
-        pane.AppendHighlightedLogLine(QStringLiteral("second\tline"));
-        pane.AppendLogLine(QStringLiteral("third line"));
-        QCoreApplication::processEvents();
+    TShownPane pane({500, 200});
+    ASSERT_TRUE(pane.Exposed());
+    pane.SetLogTabStops(100, 150);
+    pane.AppendLogLine(QStringLiteral("first line"));
+    pane.AppendHighlightedLogLine(QStringLiteral("second\tline"));
+    pane.AppendLogLine(QStringLiteral("third line"));
+    QCoreApplication::processEvents();
+    const std::unique_ptr<QMenu> empty(pane.CreateContextMenu(nullptr));
+    EXPECT_FALSE(empty->findChild<QAction*>(QStringLiteral("edit-copy"))->isEnabled());
 
-        // From the "l" of the first line's "line" to the blank of the third.
-        const int third = pane.document()->findBlockByNumber(2).position();
-        const QPoint from = CharRect(pane, 6).center() - QPoint(CharRect(pane, 6).width() / 2, 0);
-        const QPoint to = CharRect(pane, third + 5).center();
-        QWidget* viewport = pane.viewport();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-        EXPECT_EQ(pane.textCursor().selectedText(), QStringLiteral("line\u2029second\tline\u2029third"));
+    // From the "l" of the first line's "line" to the blank of the third.
+    const QRect l = pane.CharRect({0, 6});
+    const QPoint from(l.left() + 1, l.center().y());
+    const QPoint to = pane.CharRect({2, 5}).center() - QPoint(pane.CharRect({2, 5}).width() / 2 - 1, 0);
+    QWidget* viewport = pane.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_EQ(pane.SelectedText(), QStringLiteral("line\nsecond\tline\nthird"));
 
-        QApplication::clipboard()->clear();
-        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line\nsecond\tline\nthird"));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line\nsecond\tline\nthird"));
 
-        // The selected middle line is drawn on the highlight colour.
-        const QImage image = viewport->grab().toImage();
-        const QColor highlight = pane.palette().color(QPalette::Active, QPalette::Highlight);
-        const int step = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
-        const int margin = int(pane.document()->documentMargin());
-        int marked = 0;
-        for (int y = margin + step; y < margin + 2 * step; ++y)
-            for (int x = 0; x < image.width(); ++x)
-                marked += QColor(image.pixel(x, y)) == highlight ? 1 : 0;
-        EXPECT_GT(marked, step * 20);
+    // The selected middle line is drawn on the highlight colour.
+    const QImage image = viewport->grab().toImage();
+    const QColor highlight = pane.palette().color(QPalette::Active, QPalette::Highlight);
+    const int step = pane.LineHeight();
+    int marked = 0;
+    for (int y = TLogPane::Margin + step; y < TLogPane::Margin + 2 * step; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            marked += QColor(image.pixel(x, y)) == highlight ? 1 : 0;
+    EXPECT_GT(marked, step * 20);
 
-        QApplication::clipboard()->clear();
-        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
-        const std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
-        QAction* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"));
-        ASSERT_NE(copy, nullptr);
-        copy->trigger();
-        EXPECT_EQ(QApplication::clipboard()->text(),
-                  QStringLiteral("first line\nsecond\tline\nthird line\n"));
-    }
+    // Shift and a click extend the selection; a double click takes a word.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, pane.CharRect({0, 0}).topLeft() + QPoint(1, 2));
+    EXPECT_EQ(pane.SelectedText(), QStringLiteral("first "));
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pane.CharRect({2, 7}).center());
+    EXPECT_EQ(pane.SelectedText(), QStringLiteral("line"));
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+    const std::unique_ptr<QMenu> menu(pane.CreateContextMenu(nullptr));
+    QAction* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEnabled());
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond\tline\nthird line\n"));
 }
 
 // The scroll range grows with the lines and reaches the last line and the end of a long
 // line that was never drawn; PageDown and PageUp scroll by pages.
 TEST(LogPane, ScrollRangeFollowsTheLines)
 {
-    TShownPane pane(QTextEdit::NoWrap, {300, 150});
+    TShownPane pane({300, 150});
     ASSERT_TRUE(pane.Exposed());
     QList<TLogPane::TLine> lines;
     for (int i = 0; i < 2000; ++i)
@@ -563,7 +495,7 @@ TEST(LogPane, ScrollRangeFollowsTheLines)
     pane.AppendLines(lines.mid(0, 1000));
     QCoreApplication::processEvents();
     QScrollBar* v = pane.verticalScrollBar();
-    const int step = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
+    const int step = pane.LineHeight();
     ASSERT_GE(step, pane.fontMetrics().height());
     const int before = v->maximum();
     pane.AppendLines(lines.mid(1000));
@@ -573,24 +505,24 @@ TEST(LogPane, ScrollRangeFollowsTheLines)
     QString longLine = QStringLiteral("long:");
     for (int i = 0; i < 40; ++i)
         longLine += QStringLiteral(" word%1").arg(i);
-    pane.AppendLogLine(longLine);
+    pane.AppendHighlightedLogLine(longLine);
     QCoreApplication::processEvents();
     QScrollBar* h = pane.horizontalScrollBar();
     const int viewportWidth = pane.viewport()->width();
     const int textWidth = QFontMetrics(pane.HighlightFormat().font()).horizontalAdvance(longLine);
-    EXPECT_NEAR(h->maximum(), textWidth + 2 * pane.document()->documentMargin() - viewportWidth, 4);
+    EXPECT_NEAR(h->maximum(), textWidth + 2 * TLogPane::Margin - viewportWidth, 4);
 
     v->setValue(v->maximum());
     h->setValue(h->maximum());
     QCoreApplication::processEvents();
     // The bottom row is the empty paragraph after the last line's break.
-    const int bottom = pane.viewport()->height() - int(pane.document()->documentMargin()) - step / 2;
+    const int bottom = pane.viewport()->height() - TLogPane::Margin - step / 2;
     EXPECT_EQ(LineAt(pane, QPoint(10, bottom)), QString());
     EXPECT_EQ(LineAt(pane, QPoint(10, bottom - step)), longLine);
     EXPECT_EQ(LineAt(pane, QPoint(10, bottom - 2 * step)), QStringLiteral("line 1999"));
     // The right edge of the viewport shows the end of the long line.
-    const QTextCursor end = pane.cursorForPosition(QPoint(viewportWidth - 3, bottom - step));
-    EXPECT_GE(end.positionInBlock(), longLine.size() - 2);
+    const TPoint end = pane.PointAt(QPoint(viewportWidth - 3, bottom - step));
+    EXPECT_GE(end.Column, longLine.size() - 2);
 
     pane.ScrollLogToStart();
     EXPECT_EQ(LineAt(pane, RowPoint(pane, 0)), QStringLiteral("line 0"));
@@ -600,6 +532,8 @@ TEST(LogPane, ScrollRangeFollowsTheLines)
     EXPECT_LE(paged, pane.viewport()->height());
     QTest::keyClick(&pane, Qt::Key_PageUp);
     EXPECT_EQ(v->value(), 0);
+    QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(v->value(), v->maximum());
 }
 
 // A log written while hidden draws its lines, red and bold where highlighted, once shown;
@@ -607,18 +541,15 @@ TEST(LogPane, ScrollRangeFollowsTheLines)
 TEST(LogPane, AShownLogDrawsItsLinesWhereTheyAre)
 {
     TBoldPane pane;
-    pane.setLineWrapMode(QTextEdit::NoWrap);
     pane.resize(400, 200);
     for (int i = 0; i < 50; ++i)
         i % 2 ? pane.AppendHighlightedLogLine(QStringLiteral("LINE %1 LINE").arg(i))
               : pane.AppendLogLine(QStringLiteral("LINE %1 LINE").arg(i));
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-    pane.verticalScrollBar()->setValue(0); // shown, it scrolled to the caret at the end
-    const int step = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
-    const int margin = int(pane.document()->documentMargin());
+    const int step = pane.LineHeight();
     QImage image = pane.viewport()->grab().toImage();
-    image = image.copy(0, margin, image.width(), image.height() - margin);
+    image = image.copy(0, TLogPane::Margin, image.width(), image.height() - TLogPane::Margin);
     for (int row : {0, 1, 2, 3}) {
         SCOPED_TRACE(row);
         EXPECT_EQ(LineAt(pane, RowPoint(pane, row)), QStringLiteral("LINE %1 LINE").arg(row));
@@ -636,33 +567,17 @@ TEST(LogPane, AShownLogDrawsItsLinesWhereTheyAre)
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.verticalScrollBar()->maximum(), 0);
     pane.AppendLogLine(QStringLiteral("after the clear"));
-    EXPECT_EQ(LineAt(pane, QPoint(margin + 2, margin + step / 2)), QStringLiteral("after the clear"));
+    EXPECT_EQ(LineAt(pane, RowPoint(pane, 0)), QStringLiteral("after the clear"));
 
-    // Lines take the height of the pane's font.
+    // Lines take the height of the pane's font, and the widths follow it.
     QFont big = pane.font();
     big.setPixelSize(40);
+    const int narrow = pane.horizontalScrollBar()->maximum();
+    pane.AppendLogLine(QStringLiteral("a line wider than the pane once the font is big"));
     pane.setFont(big);
+    EXPECT_GE(pane.LineHeight(), QFontMetrics(big).height());
+    EXPECT_GT(pane.horizontalScrollBar()->maximum(), narrow);
     pane.ClearLog();
     pane.AppendLines({{"one", false}, {"two", true}, {"three", false}});
-    const int bigStep = RowPoint(pane, 1).y() - RowPoint(pane, 0).y();
-    EXPECT_GE(bigStep, QFontMetrics(big).height());
     EXPECT_EQ(LineAt(pane, RowPoint(pane, 2)), QStringLiteral("three"));
-}
-
-// A log switched back to wrapping wraps its long lines again, with no horizontal scrolling.
-TEST(LogPane, ALogSwitchedToWrappingWrapsItsLines)
-{
-    TShownPane pane(QTextEdit::NoWrap, {200, 150});
-    ASSERT_TRUE(pane.Exposed());
-    const QString line = QStringLiteral("a line far wider than the two hundred pixels of this pane");
-    pane.AppendLogLine(line);
-    QCoreApplication::processEvents();
-    EXPECT_GT(pane.horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(CharRect(pane, int(line.size())).top(), CharRect(pane, 0).top());
-
-    pane.setLineWrapMode(QTextEdit::WidgetWidth);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(pane.horizontalScrollBar()->maximum(), 0);
-    EXPECT_GT(CharRect(pane, int(line.size())).top(), CharRect(pane, 0).top());
-    EXPECT_EQ(pane.LineText(0), line);
 }

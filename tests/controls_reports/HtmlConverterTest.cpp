@@ -34,7 +34,6 @@ TLogPane* MakeLogPane()
     font.setPixelSize(14); // the window's log font: 17 design pixels at 120 dots per inch
     font.setBold(true);
     pane->setFont(font);
-    pane->setCurrentCharFormat(pane->DefaultFormat());
     return pane;
 }
 } // namespace
@@ -49,7 +48,7 @@ TEST(RichEditToHtml, WorkedExampleByteForByte)
     const QString path = dir.filePath(QStringLiteral("log.html"));
     TRichEditToHtml converter;
     std::string error;
-    ASSERT_TRUE(converter.ConvertToHtml(TTextDocumentLogSource(pane.get()), path.toStdString(), &error))
+    ASSERT_TRUE(converter.ConvertToHtml(TLogPaneSource(pane.get()), path.toStdString(), &error))
         << error;
 
     const QByteArray expected =
@@ -76,7 +75,7 @@ TEST(RichEditToHtml, EmptyLogGivesTheFrameOnly)
     std::unique_ptr<TLogPane> pane(MakeLogPane());
     TRichEditToHtml converter;
     TItems items;
-    converter.ConvertToHtmlStrings(TTextDocumentLogSource(pane.get()), items);
+    converter.ConvertToHtmlStrings(TLogPaneSource(pane.get()), items);
     const TItems expected{DefaultHeaderItem, Left,     BlackBold, "</B></SPAN>", "</P>", "",
                           "  </BODY>",       "</HTML>"};
     EXPECT_EQ(items, expected);
@@ -112,7 +111,7 @@ TEST(RichEditToHtml, LoneSurrogateOfThePaneIsAReplacementReference)
     pane->AppendLogLine(QString(QChar(0xD800)) + QStringLiteral("x"));
     TRichEditToHtml converter;
     TItems items;
-    converter.ConvertToHtmlStrings(TTextDocumentLogSource(pane.get()), items);
+    converter.ConvertToHtmlStrings(TLogPaneSource(pane.get()), items);
     EXPECT_NE(TRichEditToHtml::DocumentBytes(items).find("\r\n&#65533;x\r\n"), std::string::npos);
 }
 
@@ -120,7 +119,7 @@ TEST(RichEditToHtml, LoneSurrogateOfThePaneIsAReplacementReference)
 TEST(RichEditToHtml, PaneSystemColoursComeFromThePalette)
 {
     std::unique_ptr<TLogPane> pane(MakeLogPane());
-    const TTextDocumentLogSource source(pane.get());
+    const TLogPaneSource source(pane.get());
     const QColor base = QGuiApplication::palette().color(QPalette::Base);
     EXPECT_EQ(source.SystemColour(5), MakeRgb(base.red(), base.green(), base.blue()));
     EXPECT_EQ(ColorValueToRgb(0x80000005, PaletteSystemColour),

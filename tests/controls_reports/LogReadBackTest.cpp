@@ -56,7 +56,7 @@ TEST(LogReadBack, HeaderInsertedAndDeletedLeavesTheLogAsItWas)
         pane.setFont(font);
         pane.ClearLog();
         c.Fill(pane);
-        const TTextDocumentLogSource source(&pane);
+        const TLogPaneSource source(&pane);
         const std::string before = Snapshot(source);
         const int lines = pane.LineCount();
         QStringList texts;

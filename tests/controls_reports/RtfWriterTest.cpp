@@ -52,7 +52,7 @@ QString Unrtf()
 TEST(RtfWriter, PortScanLogReadsBackWithTextFontColoursAndTabs)
 {
     const auto pane = PortScanLog();
-    const std::string rtf = TRtfWriter::Write(TTextDocumentLogSource(pane.get()));
+    const std::string rtf = TRtfWriter::Write(TLogPaneSource(pane.get()));
 
     TRtfDocument doc;
     QString error;
@@ -117,7 +117,7 @@ TEST(RtfWriter, EmptyLogIsAValidEmptyDocument)
     TRtfDocument doc;
     QString error;
     ASSERT_TRUE(
-        ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(TTextDocumentLogSource(&pane))), doc, error))
+        ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(TLogPaneSource(&pane))), doc, error))
         << error.toStdString();
     EXPECT_TRUE(doc.Paragraphs.isEmpty());
 }
@@ -130,7 +130,7 @@ TEST(RtfWriter, RealReaderShowsRedLinesRed)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scan.rtf"));
     std::string error;
-    ASSERT_TRUE(TRtfWriter::SaveToFile(TTextDocumentLogSource(pane.get()), path.toStdString(), &error))
+    ASSERT_TRUE(TRtfWriter::SaveToFile(TLogPaneSource(pane.get()), path.toStdString(), &error))
         << error;
 
     QProcess p;

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextBlock>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -106,12 +105,7 @@ class TPortWindow : public QWidget, public TPortScanHost
             lines << Memo1->LineText(i);
         return lines;
     }
-    bool Highlighted(int Line) const
-    {
-        const QTextBlock block = Memo1->document()->findBlockByNumber(Line);
-        const QTextCharFormat f = block.begin().fragment().charFormat();
-        return f.foreground().color() == QColor(255, 0, 0) && f.fontWeight() == QFont::Bold;
-    }
+    bool Highlighted(int Line) const { return Memo1->LineHighlighted(Line); }
     int IndexOf(const QString& Line) const { return Lines().indexOf(Line); }
     bool EndStepsRan() const
     {
