@@ -100,7 +100,8 @@ QString ReportHeaderLine(const char* Lead, const QDateTime& When)
 namespace
 {
 // The attributes a character of Format has in a pane whose own format is Default.
-TLogCharAttributes AttributesOf(const QTextCharFormat& Format, const QTextCharFormat& Default, int PixelsPerInch)
+TLogCharAttributes AttributesOf(const QTextCharFormat& Format, const QTextCharFormat& Default,
+                                int PixelsPerInch)
 {
     const QFont f = Format.font().resolve(Default.font());
     TLogCharAttributes a;
@@ -112,14 +113,15 @@ TLogCharAttributes AttributesOf(const QTextCharFormat& Format, const QTextCharFo
     const long twips = std::lround(std::max(pt, 0.0) * 20.0);
     a.Points = int(twips / 20);
     const QTextCharFormat* colourFrom = Format.hasProperty(QTextFormat::ForegroundBrush) ? &Format : &Default;
-    if (colourFrom->hasProperty(QTextFormat::ForegroundBrush) && colourFrom->foreground().style() != Qt::NoBrush) {
+    if (colourFrom->hasProperty(QTextFormat::ForegroundBrush) &&
+        colourFrom->foreground().style() != Qt::NoBrush) {
         const QColor c = colourFrom->foreground().color();
         a.Color = ColorValueFromRgb(c.red(), c.green(), c.blue());
     } else {
         a.Color = clWindowText;
     }
-    a.Style = std::uint8_t((f.bold() ? LogBold : 0) | (f.italic() ? LogItalic : 0) | (f.underline() ? LogUnderline : 0) |
-                           (f.strikeOut() ? LogStrikeOut : 0));
+    a.Style = std::uint8_t((f.bold() ? LogBold : 0) | (f.italic() ? LogItalic : 0) |
+                           (f.underline() ? LogUnderline : 0) | (f.strikeOut() ? LogStrikeOut : 0));
     a.Pitch = f.fixedPitch() ? 1 : 0;
     return a;
 }

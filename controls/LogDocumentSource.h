@@ -1,6 +1,6 @@
 #pragma once
-// The window's side of the reports: its output log read as report/'s line model, the desktop's palette as the look of system colours, and the report header
-// line with the date and time as the user's locale writes them.
+// The window's side of the reports: its output log read as report/'s line model, the desktop's palette as the
+// look of system colours, and the report header line with the date and time as the user's locale writes them.
 #include "report/LogSource.h"
 
 #include <QDateTime>

@@ -354,7 +354,8 @@ void TLogPane::MeasureFonts()
     make(FPlain, font());
     make(FBold, bold);
     // Whole pixels, so that lines far down the log do not sit between pixels.
-    FLineHeight = std::max(qCeil(QFontMetricsF(FPlain.Font).height()), qCeil(QFontMetricsF(FBold.Font).height()));
+    FLineHeight =
+        std::max(qCeil(QFontMetricsF(FPlain.Font).height()), qCeil(QFontMetricsF(FBold.Font).height()));
     FLineHeight = std::max(FLineHeight, 1);
 }
 
@@ -420,8 +421,8 @@ void TLogPane::UpdateScrollBars()
 
 int TLogPane::TopOf(int Index) const
 {
-    return int(std::clamp<qint64>(qint64(Index) * FLineHeight + Margin - verticalScrollBar()->value(), INT_MIN / 2,
-                                  INT_MAX / 2));
+    return int(std::clamp<qint64>(qint64(Index) * FLineHeight + Margin - verticalScrollBar()->value(),
+                                  INT_MIN / 2, INT_MAX / 2));
 }
 
 void TLogPane::ChangedFrom(int First)

@@ -68,7 +68,7 @@ class TLogPane : public QAbstractScrollArea
     // Read-back by paragraph, for the reports.
     int ParagraphCount() const { return int(FParagraphs.size()); }
     QString ParagraphText(int Index) const;
-    bool ParagraphHighlighted(int Index) const; // its text
+    bool ParagraphHighlighted(int Index) const;    // its text
     bool ParagraphEndHighlighted(int Index) const; // its end (what an empty line carries)
     QList<qreal> ParagraphTabStops(int Index) const;
 
@@ -128,7 +128,7 @@ class TLogPane : public QAbstractScrollArea
     // Paragraph 0's text replaced by Parts (at least one) in plain text, a paragraph each.
     void ReplaceFirst(const QStringList& Parts);
     void Reset();
-    int CurrentStops(); // the stop set appended paragraphs take
+    int CurrentStops();                              // the stop set appended paragraphs take
     QList<QTextOption::Tab> TabsOf(int Stops) const; // pixels
     qreal Measure(const TParagraph& P) const;
     void MeasureFonts();
@@ -146,16 +146,16 @@ class TLogPane : public QAbstractScrollArea
     TTextPoint WordEnd(TTextPoint Point) const;
     void CopyTo(int Mode) const; // a QClipboard::Mode
 
-    QString FText;                          // every paragraph's text, one after the other
-    std::vector<TParagraph> FParagraphs;    // never empty
-    std::vector<QList<qreal>> FStopSets;    // tab stop sets in points
-    QList<qreal> FTabStopsPt;               // stops that appended paragraphs take, points
-    int FTabStopsIndex = -1;                // FTabStopsPt's index in FStopSets, -1 none yet
-    TAdvances FPlain, FBold;                // advances of the plain and the highlight font
-    int FLineHeight = 1;                    // pixels
-    qreal FWidth = 0;                       // widest paragraph measured, pixels
+    QString FText;                       // every paragraph's text, one after the other
+    std::vector<TParagraph> FParagraphs; // never empty
+    std::vector<QList<qreal>> FStopSets; // tab stop sets in points
+    QList<qreal> FTabStopsPt;            // stops that appended paragraphs take, points
+    int FTabStopsIndex = -1;             // FTabStopsPt's index in FStopSets, -1 none yet
+    TAdvances FPlain, FBold;             // advances of the plain and the highlight font
+    int FLineHeight = 1;                 // pixels
+    qreal FWidth = 0;                    // widest paragraph measured, pixels
     TTextPoint FAnchor, FCaret;
-    bool FSelecting = false;                // a mouse button is down
+    bool FSelecting = false; // a mouse button is down
     TRichEditStyleHookColor* FHook;
 };
 

@@ -1,5 +1,5 @@
-#include "controls/InfoPane.h"
 #include "controls/LogPane.h"
+#include "controls/InfoPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -448,7 +448,8 @@ TEST(LogPane, SelectionAndCopyGiveTheText)
     const QPoint to = pane.CharRect({2, 5}).center() - QPoint(pane.CharRect({2, 5}).width() / 2 - 1, 0);
     QWidget* viewport = pane.viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
     EXPECT_EQ(pane.SelectedText(), QStringLiteral("line\nsecond\tline\nthird"));
@@ -468,7 +469,8 @@ TEST(LogPane, SelectionAndCopyGiveTheText)
     EXPECT_GT(marked, step * 20);
 
     // Shift and a click extend the selection; a double click takes a word.
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, pane.CharRect({0, 0}).topLeft() + QPoint(1, 2));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier,
+                      pane.CharRect({0, 0}).topLeft() + QPoint(1, 2));
     EXPECT_EQ(pane.SelectedText(), QStringLiteral("first "));
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, pane.CharRect({2, 7}).center());
     EXPECT_EQ(pane.SelectedText(), QStringLiteral("line"));

@@ -48,8 +48,7 @@ TEST(RichEditToHtml, WorkedExampleByteForByte)
     const QString path = dir.filePath(QStringLiteral("log.html"));
     TRichEditToHtml converter;
     std::string error;
-    ASSERT_TRUE(converter.ConvertToHtml(TLogPaneSource(pane.get()), path.toStdString(), &error))
-        << error;
+    ASSERT_TRUE(converter.ConvertToHtml(TLogPaneSource(pane.get()), path.toStdString(), &error)) << error;
 
     const QByteArray expected =
         "<HTML>\r\n"

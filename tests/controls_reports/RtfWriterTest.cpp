@@ -116,8 +116,7 @@ TEST(RtfWriter, EmptyLogIsAValidEmptyDocument)
     TLogPane pane;
     TRtfDocument doc;
     QString error;
-    ASSERT_TRUE(
-        ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(TLogPaneSource(&pane))), doc, error))
+    ASSERT_TRUE(ReadRtf(QByteArray::fromStdString(TRtfWriter::Write(TLogPaneSource(&pane))), doc, error))
         << error.toStdString();
     EXPECT_TRUE(doc.Paragraphs.isEmpty());
 }
@@ -130,8 +129,7 @@ TEST(RtfWriter, RealReaderShowsRedLinesRed)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scan.rtf"));
     std::string error;
-    ASSERT_TRUE(TRtfWriter::SaveToFile(TLogPaneSource(pane.get()), path.toStdString(), &error))
-        << error;
+    ASSERT_TRUE(TRtfWriter::SaveToFile(TLogPaneSource(pane.get()), path.toStdString(), &error)) << error;
 
     QProcess p;
     p.start(unrtf, {QStringLiteral("--html"), path});
