@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -76,6 +77,14 @@ void AppendLines(TLogPane& Pane, int Count, bool PumpEvents)
     }
 }
 
+// The log's plain and highlight formats, for the peers' edits.
+std::pair<QTextCharFormat, QTextCharFormat> LogFormats()
+{
+    TLogPane pane;
+    pane.setFont(LogFont());
+    return {pane.DefaultFormat(), pane.HighlightFormat()};
+}
+
 // The peers' edits: lines From..To-1 appended to Doc in one edit, each line a paragraph with
 // the two tab stops, highlighted lines in Highlight.
 void AppendToDocument(QTextDocument& Doc, int From, int To, const QTextCharFormat& Plain,
@@ -107,19 +116,25 @@ void Finish(benchmark::State& State, int Count, int Held, double Empty)
     State.counters["bytes_per_line"] = (ResidentBytes() - Empty) / Count;
 }
 
+// Gives Pane the log's font and size, shows it when Shown, and returns the resident set
+// once what an earlier case freed has gone back, so that it does not hide this one's growth.
+double SetUp(QWidget& Pane, bool Shown)
+{
+    Pane.setFont(LogFont());
+    Pane.resize(800, 600);
+    if (Shown)
+        Pane.show();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    return ResidentBytes();
+}
+
 // Batch 0: one call per line; otherwise the lines go in in batches of that many.
 void Run(benchmark::State& State, bool Shown, int Batch = 0)
 {
     const int count = static_cast<int>(State.range(0));
     TLogPane pane;
-    pane.setFont(LogFont());
-    pane.resize(800, 600);
-    if (Shown)
-        pane.show();
-    QCoreApplication::processEvents();
-    // What an earlier case freed goes back first, so that it does not hide this one's growth.
-    malloc_trim(0);
-    const double empty = ResidentBytes();
+    const double empty = SetUp(pane, Shown);
     for (auto _ : State) {
         State.PauseTiming();
         pane.ClearLog();
@@ -142,21 +157,12 @@ void RunTextEdit(benchmark::State& State, bool Shown)
 {
     const int count = static_cast<int>(State.range(0));
     const int batch = static_cast<int>(State.range(1));
-    TLogPane formats; // only for its formats
-    formats.setFont(LogFont());
-    const QTextCharFormat plain = formats.DefaultFormat();
-    const QTextCharFormat highlight = formats.HighlightFormat();
+    const auto [plain, highlight] = LogFormats();
     QTextEdit edit;
     edit.setReadOnly(true);
     edit.setUndoRedoEnabled(false);
     edit.setLineWrapMode(QTextEdit::NoWrap);
-    edit.setFont(LogFont());
-    edit.resize(800, 600);
-    if (Shown)
-        edit.show();
-    QCoreApplication::processEvents();
-    malloc_trim(0);
-    const double empty = ResidentBytes();
+    const double empty = SetUp(edit, Shown);
     for (auto _ : State) {
         State.PauseTiming();
         edit.clear();
@@ -177,10 +183,7 @@ void BM_DocumentOnlyBatches(benchmark::State& State)
 {
     const int count = static_cast<int>(State.range(0));
     const int batch = static_cast<int>(State.range(1));
-    TLogPane formats; // only for its formats
-    formats.setFont(LogFont());
-    const QTextCharFormat plain = formats.DefaultFormat();
-    const QTextCharFormat highlight = formats.HighlightFormat();
+    const auto [plain, highlight] = LogFormats();
     malloc_trim(0);
     const double empty = ResidentBytes();
     std::optional<QTextDocument> doc;
