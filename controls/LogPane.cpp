@@ -87,8 +87,8 @@ QTextCharFormat TLogPane::HighlightFormat() const
 
 void TLogPane::Reset()
 {
-    FText.clear();
-    FText.squeeze();
+    FChunks.clear();
+    FChunks.shrink_to_fit();
     FParagraphs.assign(1, TParagraph{});
     FParagraphs.shrink_to_fit();
     FStopSets.clear();
@@ -103,34 +103,57 @@ int TLogPane::CurrentStops()
     if (FTabStopsPt.isEmpty())
         return -1;
     if (FTabStopsIndex < 0) {
-        FStopSets.push_back(FTabStopsPt);
+        // A scan sets the same stops as the one before: they share one set.
+        if (FStopSets.empty() || FStopSets.back() != FTabStopsPt)
+            FStopSets.push_back(FTabStopsPt);
         FTabStopsIndex = int(FStopSets.size()) - 1;
     }
     return FTabStopsIndex;
 }
 
+void TLogPane::Store(TParagraph& P, QStringView Text)
+{
+    P.Length = int(Text.size());
+    if (Text.isEmpty())
+        return;
+    // A chunk is reserved once and filled up to its capacity: text that is written never
+    // moves, and no append copies what is already there.
+    if (FChunks.empty() || FChunks.back().capacity() - FChunks.back().size() < Text.size()) {
+        QString chunk;
+        chunk.reserve(std::max<qsizetype>(ChunkChars, Text.size()));
+        FChunks.push_back(std::move(chunk));
+    }
+    QString& chunk = FChunks.back();
+    P.Chunk = int(FChunks.size()) - 1;
+    P.Offset = int(chunk.size());
+    chunk.append(Text);
+}
+
+void TLogPane::Release(const TParagraph& P)
+{
+    // The text of a line that goes again right after it came (a report's header line, the
+    // current item) is given back; any other stays in its chunk until the log is cleared.
+    if (P.Length > 0 && P.Chunk == int(FChunks.size()) - 1 && P.Offset + P.Length == FChunks.back().size())
+        FChunks.back().truncate(P.Offset);
+}
+
 void TLogPane::PushParagraph(QStringView Text, int Stops, bool Highlighted, bool EndHighlighted)
 {
     TParagraph p;
-    p.Start = FText.size();
-    p.Length = int(Text.size());
+    Store(p, Text);
     p.Stops = Stops;
     p.Highlighted = Highlighted && !Text.isEmpty();
     p.EndHighlighted = EndHighlighted;
-    FText.append(Text);
     FWidth = std::max(FWidth, Measure(p));
     FParagraphs.push_back(p);
 }
 
-void TLogPane::ExtendLastParagraph(QStringView Text, bool Highlighted)
+void TLogPane::FillLastParagraph(QStringView Text, bool Highlighted)
 {
+    // Only the empty paragraph after a final break is filled: a whole line goes in.
     TParagraph& p = FParagraphs.back();
-    if (Text.isEmpty())
-        return;
-    // Only the empty paragraph after a final break is extended: a whole line goes in.
-    p.Highlighted = Highlighted;
-    FText.append(Text);
-    p.Length += int(Text.size());
+    Store(p, Text);
+    p.Highlighted = Highlighted && !Text.isEmpty();
     FWidth = std::max(FWidth, Measure(p));
 }
 
@@ -167,7 +190,7 @@ void TLogPane::AppendLines(const QList<TLine>& Lines)
         auto put = [&](QStringView Part, bool First) {
             if (First && endsWithBreak) {
                 FParagraphs.back().Stops = stops;
-                ExtendLastParagraph(Part, hl);
+                FillLastParagraph(Part, hl);
             } else {
                 PushParagraph(Part, stops, hl, hl);
             }
@@ -201,9 +224,7 @@ void TLogPane::SetLogText(const QString& Text)
 {
     Reset();
     const QStringList lines = SplitLines(Text);
-    FText.append(lines[0]);
-    FParagraphs[0].Length = int(lines[0].size());
-    FWidth = Measure(FParagraphs[0]);
+    FillLastParagraph(lines[0], false);
     for (int i = 1; i < lines.size(); ++i)
         PushParagraph(lines[i], -1, false, false);
     UpdateScrollBars();
@@ -213,30 +234,18 @@ void TLogPane::SetLogText(const QString& Text)
 
 void TLogPane::ReplaceFirst(const QStringList& Parts)
 {
-    // Paragraph 0's text makes way for the parts; everything after moves by the difference.
-    const TParagraph old = FParagraphs[0];
-    QString head;
-    for (const QString& part : Parts)
-        head += part;
-    FText.replace(0, old.Length, head);
-    std::vector<TParagraph> first;
-    qsizetype start = 0;
-    for (int i = 0; i < Parts.size(); ++i) {
+    const TParagraph old = FParagraphs.front();
+    FParagraphs.pop_front();
+    Release(old);
+    for (int i = int(Parts.size()) - 1; i >= 0; --i) {
         TParagraph p;
-        p.Start = start;
-        p.Length = int(Parts[i].size());
+        Store(p, Parts[i]);
         p.Stops = old.Stops;
         // The old paragraph's end stays at the end of the last part.
         p.EndHighlighted = i == Parts.size() - 1 && old.EndHighlighted;
-        start += p.Length;
         FWidth = std::max(FWidth, Measure(p));
-        first.push_back(p);
+        FParagraphs.push_front(p);
     }
-    const qsizetype shift = head.size() - old.Length;
-    for (size_t i = 1; i < FParagraphs.size(); ++i)
-        FParagraphs[i].Start += shift;
-    FParagraphs.erase(FParagraphs.begin());
-    FParagraphs.insert(FParagraphs.begin(), first.begin(), first.end());
     FAnchor = FCaret = Clamped(FCaret);
     UpdateScrollBars();
     viewport()->update();
@@ -253,12 +262,9 @@ void TLogPane::InsertLine(const QString& Text)
     // The old line 0 moves down with its own stops and end; the new line 0 is a plain
     // paragraph without stops.
     TParagraph p;
-    p.Length = int(Text.size());
-    FText.insert(0, Text);
-    for (TParagraph& q : FParagraphs)
-        q.Start += p.Length;
+    Store(p, Text);
     FWidth = std::max(FWidth, Measure(p));
-    FParagraphs.insert(FParagraphs.begin(), p);
+    FParagraphs.push_front(p);
     FAnchor = FCaret = {};
     UpdateScrollBars();
     viewport()->update();
@@ -268,17 +274,13 @@ void TLogPane::DeleteLine0()
 {
     if (LineCount() == 0)
         return;
+    Release(FParagraphs.front());
+    // The line that becomes line 0 keeps its own stops and end.
     if (FParagraphs.size() == 1) {
-        FText.clear();
-        FParagraphs[0].Length = 0;
-        FParagraphs[0].Highlighted = false;
+        FParagraphs.front().Length = 0;
+        FParagraphs.front().Highlighted = false;
     } else {
-        // The line that becomes line 0 keeps its own stops and end.
-        const int length = FParagraphs[0].Length;
-        FText.remove(0, length);
-        FParagraphs.erase(FParagraphs.begin());
-        for (TParagraph& q : FParagraphs)
-            q.Start -= length;
+        FParagraphs.pop_front();
     }
     FAnchor = FCaret = {};
     UpdateScrollBars();
@@ -641,7 +643,7 @@ QMenu* TLogPane::CreateContextMenu(QWidget* Parent)
     QAction* all = menu->addAction(tr("Select All"), this, &TLogPane::SelectAll);
     all->setObjectName(QStringLiteral("select-all"));
     all->setShortcut(QKeySequence::SelectAll);
-    all->setEnabled(FText.size() > 0);
+    all->setEnabled(LineCount() > 0);
     return menu;
 }
 

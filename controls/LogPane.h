@@ -1,8 +1,9 @@
 #pragma once
 // The output log (Memo1): a read-only pane of lines that keeps up with a full port scan.
-// It holds its text itself, one buffer for all of it and a small record per paragraph
-// (where its text starts, how long it is, its tab stops, whether it is highlighted), so
-// appending a line costs the same at the millionth line as at the first. A highlighted
+// It holds its text itself, in chunks that are filled once and never move, and a small
+// record per paragraph (where its text is, its tab stops, whether it is highlighted), so
+// appending a line costs the same at the millionth line as at the first and no append
+// copies the lines before it. A highlighted
 // line is red, RGB (255, 0, 0), and bold. Only the lines in view are laid out, when they
 // are drawn; appending measures a new line's width from cached character advances so the
 // horizontal scroll range reaches the end of the longest line.
@@ -17,6 +18,7 @@
 #include <QTextCharFormat>
 #include <QTextOption>
 #include <array>
+#include <deque>
 #include <vector>
 
 class QMenu;
@@ -108,7 +110,8 @@ class TLogPane : public QAbstractScrollArea
 
   private:
     struct TParagraph {
-        qsizetype Start = 0;
+        int Chunk = 0; // where its text is: FChunks[Chunk] from Offset
+        int Offset = 0;
         int Length = 0;
         int Stops = -1; // index into FStopSets, -1 none
         bool Highlighted = false;
@@ -120,11 +123,20 @@ class TLogPane : public QAbstractScrollArea
         std::array<qreal, 128> Ascii{};
     };
 
-    QStringView TextOf(const TParagraph& P) const { return QStringView(FText).mid(P.Start, P.Length); }
+    static constexpr qsizetype ChunkChars = 1 << 16;
+
+    QStringView TextOf(const TParagraph& P) const
+    {
+        return P.Length == 0 ? QStringView() : QStringView(FChunks[size_t(P.Chunk)]).mid(P.Offset, P.Length);
+    }
+    // Keeps Text as P's text.
+    void Store(TParagraph& P, QStringView Text);
+    // Gives P's text back where it is the last text stored.
+    void Release(const TParagraph& P);
     // Appends a paragraph made of Text.
     void PushParagraph(QStringView Text, int Stops, bool Highlighted, bool EndHighlighted);
-    // Adds Text to the end of the last paragraph.
-    void ExtendLastParagraph(QStringView Text, bool Highlighted);
+    // Gives the last paragraph, which is empty, the text Text.
+    void FillLastParagraph(QStringView Text, bool Highlighted);
     // Paragraph 0's text replaced by Parts (at least one) in plain text, a paragraph each.
     void ReplaceFirst(const QStringList& Parts);
     void Reset();
@@ -146,8 +158,8 @@ class TLogPane : public QAbstractScrollArea
     TTextPoint WordEnd(TTextPoint Point) const;
     void CopyTo(int Mode) const; // a QClipboard::Mode
 
-    QString FText;                       // every paragraph's text, one after the other
-    std::vector<TParagraph> FParagraphs; // never empty
+    std::vector<QString> FChunks;        // the paragraphs' texts, each chunk filled once
+    std::deque<TParagraph> FParagraphs;  // never empty
     std::vector<QList<qreal>> FStopSets; // tab stop sets in points
     QList<qreal> FTabStopsPt;            // stops that appended paragraphs take, points
     int FTabStopsIndex = -1;             // FTabStopsPt's index in FStopSets, -1 none yet

@@ -32,6 +32,14 @@ double ResidentBytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// What the last iteration freed goes back to the system, so that every iteration of every
+// case writes its lines into memory it has not touched yet, as a log that grows does:
+// otherwise a small case reuses its own pages and looks faster than a large one.
+void FreshMemory()
+{
+    malloc_trim(0);
+}
+
 // The window's font for the log.
 QFont LogFont()
 {
@@ -140,6 +148,7 @@ void Run(benchmark::State& State, bool Shown, int Batch = 0)
         pane.ClearLog();
         pane.SetLogTabStops(250, 300);
         QCoreApplication::processEvents();
+        FreshMemory();
         State.ResumeTiming();
         if (Batch > 0)
             AppendBatches(pane, count, Batch, Shown);
@@ -167,6 +176,7 @@ void RunTextEdit(benchmark::State& State, bool Shown)
         State.PauseTiming();
         edit.clear();
         QCoreApplication::processEvents();
+        FreshMemory();
         State.ResumeTiming();
         for (int i = 0; i < count; i += batch) {
             AppendToDocument(*edit.document(), i, std::min(count, i + batch), plain, highlight);
@@ -192,6 +202,7 @@ void BM_DocumentOnlyBatches(benchmark::State& State)
         doc.reset(); // the last one stays for the resident set below
         doc.emplace();
         doc->setUndoRedoEnabled(false);
+        FreshMemory();
         State.ResumeTiming();
         for (int i = 0; i < count; i += batch)
             AppendToDocument(*doc, i, std::min(count, i + batch), plain, highlight);
@@ -224,7 +235,8 @@ void BM_TextEditBatchesShown(benchmark::State& State)
     RunTextEdit(State, true);
 }
 
-// Batches of 200 lines, up to 40,000 or 1,000,000 lines.
+// Batches of 200 lines, up to 40,000 or 1,000,000 lines (200,000 between: where the lines
+// no longer fit the memory an earlier iteration freed).
 void UpTo40000(benchmark::internal::Benchmark* Case)
 {
     Case->ArgsProduct({{5000, 40000}, {200}})->ArgNames({"lines", "batch"})->Unit(benchmark::kMillisecond);
@@ -232,6 +244,7 @@ void UpTo40000(benchmark::internal::Benchmark* Case)
 void UpToAMillion(benchmark::internal::Benchmark* Case)
 {
     UpTo40000(Case);
+    Case->Args({200000, 200});
     Case->Args({1000000, 200});
 }
 } // namespace
