@@ -170,6 +170,11 @@ TEST(LogPane, ShowCurrentItemKeepsJustOneLine)
     pane.AppendLogLine(QStringLiteral("second"));
     pane.ShowCurrentItem(QStringLiteral("new"));
     EXPECT_EQ(Lines(pane), (QStringList{"new", "second"}));
+    // The text given back each time is the item's own, never a line after it.
+    pane.ShowCurrentItem(QStringLiteral("newer"));
+    pane.AppendLogLine(QStringLiteral("third"));
+    pane.ShowCurrentItem(QStringLiteral("newest"));
+    EXPECT_EQ(Lines(pane), (QStringList{"newest", "second", "third"}));
 }
 
 TEST(LogPane, LongLinesReadBackCutTo4096Characters)
@@ -183,6 +188,17 @@ TEST(LogPane, LongLinesReadBackCutTo4096Characters)
     ASSERT_EQ(pane.LineCount(), 2);
     EXPECT_EQ(pane.LineText(0), line.left(4096));
     EXPECT_EQ(pane.LineText(1), QStringLiteral("after"));
+
+    // Whole lines for the reports, one longer than the pane keeps in one piece among them.
+    QString huge;
+    for (int i = 0; i < 70000; ++i)
+        huge.append(QChar(u'A' + i % 26));
+    pane.AppendHighlightedLogLine(huge);
+    pane.AppendLogLine(QStringLiteral("last"));
+    EXPECT_EQ(pane.ParagraphText(0), line);
+    EXPECT_EQ(pane.ParagraphText(2), huge);
+    EXPECT_TRUE(pane.LineHighlighted(2));
+    EXPECT_EQ(pane.LineText(3), QStringLiteral("last"));
 }
 
 TEST(LogPane, SetLogTextReplacesAllAndTheNextLineStartsOnANewLine)
