@@ -279,12 +279,12 @@ class TScanVerdicts
     }
 
     // Probes Ports (each once) on Address ahead of the rows, on two threads: a probe of a
-    // port in use is one system call, and the kernel takes the two halves side by side.
+    // port in use is one system call, and the kernel serves the two threads side by side.
     void ProbeAhead(const std::vector<std::uint16_t>& Ports, const std::string& Address)
     {
         ForAddress(Address);
-        // Each half writes only the entries of its own ports.
-        InTwoHalves(Ports.size(), [&](std::size_t From, std::size_t To) {
+        // Each piece writes only the entries of its own ports.
+        OnTwoThreads(Ports.size(), [&](std::size_t From, std::size_t To) {
             TPortProbe own;
             for (std::size_t i = From; i < To; ++i)
                 FErrors[Ports[i]] = own.ListenError(Ports[i], Address);

@@ -249,7 +249,7 @@ std::size_t ReadProcessSockets(int FdDir, std::uint32_t Pid,
         return found;
     // Two threads read the links; the owners are recorded afterwards, on this thread.
     std::vector<std::uint64_t> inodes(pending.size(), 0);
-    InTwoHalves(pending.size(), [&](std::size_t From, std::size_t To) {
+    OnTwoThreads(pending.size(), [&](std::size_t From, std::size_t To) {
         char fdName[16];
         for (std::size_t i = From; i < To; ++i) {
             *std::to_chars(fdName, fdName + sizeof fdName - 1, pending[i]).ptr = '\0';

@@ -1,5 +1,6 @@
 #include "net/linux/TcpTableSource.h"
 
+#include "net/TwoHalves.h"
 #include "net/linux/ProcTcp.h"
 #include "net/linux/SockDiag.h"
 
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -53,9 +55,21 @@ bool ReadEntries(TTcpTableSource Source, const std::string& ProcRoot, std::vecto
 {
     if (Source != TTcpTableSource::ProcFiles) {
         Entries.clear();
-        Entries.reserve(ExpectedTcpEntries(ProcRoot));
-        if (DumpInetSockets(AF_INET, IPPROTO_TCP, Entries) && DumpInetSockets(AF_INET6, IPPROTO_TCP, Entries))
+        const std::size_t expected = ExpectedTcpEntries(ProcRoot);
+        Entries.reserve(expected);
+        // Each family's dump walks the kernel's whole table of TCP sockets: the two run side
+        // by side, each on a netlink socket of its own, and the IPv6 entries follow the IPv4.
+        std::vector<TInetDiagEntry> v6;
+        bool v4Read = false, v6Read = false;
+        BothAtOnce([&] { v4Read = DumpInetSockets(AF_INET, IPPROTO_TCP, Entries); },
+                   [&] {
+                       v6.reserve(expected);
+                       v6Read = DumpInetSockets(AF_INET6, IPPROTO_TCP, v6);
+                   });
+        if (v4Read && v6Read) {
+            Entries.insert(Entries.end(), v6.begin(), v6.end());
             return true;
+        }
         if (Source == TTcpTableSource::Netlink)
             return false;
     }
