@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -163,7 +162,6 @@ void TLogPane::ClearLog()
     Reset();
     UpdateScrollBars();
     viewport()->update();
-    emit selectionChanged();
 }
 
 void TLogPane::AppendLogLine(const QString& Text)
@@ -229,7 +227,6 @@ void TLogPane::SetLogText(const QString& Text)
         PushParagraph(lines[i], -1, false, false);
     UpdateScrollBars();
     viewport()->update();
-    emit selectionChanged();
 }
 
 void TLogPane::ReplaceFirst(const QStringList& Parts)
@@ -570,12 +567,9 @@ void TLogPane::SetSelection(TTextPoint Anchor, TTextPoint Caret)
     Caret = Clamped(Caret);
     if (Anchor == FAnchor && Caret == FCaret)
         return;
-    const bool had = HasSelection();
     FAnchor = Anchor;
     FCaret = Caret;
     viewport()->update();
-    if (had || HasSelection())
-        emit selectionChanged();
 }
 
 QString TLogPane::SelectedText() const

@@ -94,9 +94,6 @@ class TLogPane : public QAbstractScrollArea
     QRect CharRect(TTextPoint Point) const;
     TTextPoint PointAt(QPoint ViewportPoint) const;
 
-  signals:
-    void selectionChanged();
-
   protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;

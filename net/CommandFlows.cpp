@@ -9,7 +9,7 @@
 #include "net/PingComponent.h"
 #include "net/PublicAddress.h"
 #include "net/RangeSweep.h"
-#include "net/TwoHalves.h"
+#include "net/TwoThreads.h"
 
 #include <algorithm>
 #include <limits>

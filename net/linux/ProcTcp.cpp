@@ -1,6 +1,6 @@
 #include "net/linux/ProcTcp.h"
 
-#include "net/TwoHalves.h"
+#include "net/TwoThreads.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

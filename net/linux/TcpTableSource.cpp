@@ -1,6 +1,6 @@
 #include "net/linux/TcpTableSource.h"
 
-#include "net/TwoHalves.h"
+#include "net/TwoThreads.h"
 #include "net/linux/ProcTcp.h"
 #include "net/linux/SockDiag.h"
 
