@@ -143,25 +143,33 @@ int main(int argc, char** argv)
     std::string error;
     // A bad report option is refused in the form asked for.
     Json = std::find(args.begin(), args.end(), std::string("--json")) != args.end();
-    if (!TakeReportOptions(args, reports, error))
-        return RefuseBeforeVerb(args.empty() ? std::string() : args[0], error);
-    // A verb that saves its JSON to a file keeps "--json FILE"; any other --json is taken.
+    if (!TakeReportOptions(args, reports, error)) {
+        // The verb: the first word that names one (a file name may stand before it).
+        const auto word = std::find_if(args.begin(), args.end(), [](const std::string& a) {
+            return std::any_of(CliVerbs().begin(), CliVerbs().end(), [&](const TCliVerb& v) { return a == v.Name; });
+        });
+        return RefuseBeforeVerb(word == args.end() ? std::string() : *word, error);
+    }
+    // Before the verb, --json is always the document on standard output: the verb is the
+    // first other word. After it, a verb that saves its JSON to a file keeps "--json FILE"
+    // (and "--json=FILE"); any other --json is taken. So no file name can swallow the verb.
     {
-        // The verb is the first word that is not --json, as the dispatch below takes it.
         const auto word =
             std::find_if(args.begin(), args.end(), [](const std::string& a) { return a != "--json"; });
         const TCliVerb* verb = nullptr;
         for (const auto& v : CliVerbs())
             if (word != args.end() && *word == v.Name)
                 verb = &v;
-        Json = false;
+        Json = word != args.begin();
         std::vector<std::string> kept;
-        for (std::size_t i = 0; i < args.size(); ++i) {
+        if (word != args.end())
+            kept.push_back(*word);
+        for (auto i = static_cast<std::size_t>(word - args.begin()) + 1; i < args.size(); ++i) {
             if (args[i] != "--json") {
                 kept.push_back(args[i]);
             } else if (verb && verb->JsonFile && i + 1 < args.size() && !args[i + 1].starts_with('-')) {
-                kept.push_back(args[i]);
-                kept.push_back(args[++i]);
+                kept.push_back("--json=" + args[i + 1]);
+                ++i;
             } else {
                 Json = true;
             }
@@ -170,6 +178,9 @@ int main(int argc, char** argv)
     }
     if (args.empty()) {
         PrintHelp(stderr);
+        // With --json the refusal is still one document.
+        if (Json)
+            return RefuseBeforeVerb("", "No verb was given; see quillo-cli --help");
         return CliFinish(2, nullptr);
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

@@ -6,6 +6,7 @@
 #include "report/RtfWriter.h"
 
 #include <ctime>
+#include <filesystem>
 
 bool TakeReportOptions(std::vector<std::string>& Args, TCliReportOptions& Options, std::string& Error)
 {
@@ -34,6 +35,10 @@ bool TakeReportOptions(std::vector<std::string>& Args, TCliReportOptions& Option
                     Error = n + " needs a file name";
                     return false;
                 }
+                if (!target->empty()) {
+                    Error = n + " is given twice";
+                    return false;
+                }
                 *target = value;
                 break;
             }
@@ -41,8 +46,25 @@ bool TakeReportOptions(std::vector<std::string>& Args, TCliReportOptions& Option
         if (!target)
             rest.push_back(a);
     }
+    // Two reports in one file would leave only the last: refused, not lost silently.
+    if (!Options.RtfFile.empty() && SameReportFile(Options.RtfFile, Options.HtmlFile)) {
+        Error = "--rtf and --html name the same file, " + Options.RtfFile;
+        return false;
+    }
     Args = std::move(rest);
     return true;
+}
+
+bool SameReportFile(const std::string& A, const std::string& B)
+{
+    if (A.empty() || B.empty())
+        return false;
+    std::error_code error;
+    const auto a = std::filesystem::weakly_canonical(std::filesystem::path(A), error);
+    if (error)
+        return A == B;
+    const auto b = std::filesystem::weakly_canonical(std::filesystem::path(B), error);
+    return error ? A == B : a == b;
 }
 
 bool SaveCliReports(const TCliReportOptions& Options, const TCliOutput& Out, std::string& Error)

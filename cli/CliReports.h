@@ -13,8 +13,10 @@ struct TCliReportOptions {
 };
 
 // Takes the report options (anywhere, "--rtf FILE" or "--rtf=FILE") out of Args.
-// False with Error set when an option has no file name.
+// False with Error set when an option has no file name, is given twice, or both name one file.
 bool TakeReportOptions(std::vector<std::string>& Args, TCliReportOptions& Options, std::string& Error);
+// True when A and B (neither empty) name one file, by their paths with links resolved.
+bool SameReportFile(const std::string& A, const std::string& B);
 
 // Writes the requested reports of Out's lines. False with one message per failed file
 // ("Cannot create file ...") in Error, one per line.

@@ -190,10 +190,21 @@ int RangeVerdict(const TWideSweepSummary& Summary)
     return Summary.Answering.empty() ? CliNegative : CliDone;
 }
 
+// The window writes its heading before it refuses a range in the wrong order; a refused
+// command line writes nothing to standard output, so those lines go nowhere.
+class TNoLines : public TLogSink
+{
+  public:
+    void AppendLogLine(const std::string&) override {}
+    void AppendHighlightedLogLine(const std::string&) override {}
+    void SetLogTabStops(const std::vector<double>&) override {}
+};
+
 // The window's form: FIRST to the last field of SECOND.
 int RunWindowRange(const std::string& First, const std::string& Second, TCliOutput& Out)
 {
-    const TResult<TRangeRequest> request = CheckRangeInput(First, Second, Out);
+    TNoLines refusedLines;
+    const TResult<TRangeRequest> request = CheckRangeInput(First, Second, refusedLines);
     if (!request)
         return CliRefuse(request.Failure().Text);
     WriteRangeHeading(Out);

@@ -1,10 +1,13 @@
 // quillo-cli ports, find and portscan: the All Ports list, Find's text and the port scan's
 // lines, as the window shows them.
 #include "cli/CliJson.h"
+#include "cli/CliOptions.h"
 #include "cli/CliVerbs.h"
 #include "net/CommandFlows.h"
 #include "net/Ipv4Text.h"
 #include "net/PortHolder.h"
+
+#include <tuple>
 
 namespace
 {
@@ -118,32 +121,45 @@ const char* ChoiceName(TPortChoice Choice)
 int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     TCliPortScanPanel panel(Out);
-    for (std::size_t i = 0; i < Args.size(); ++i) {
-        const std::string& a = Args[i];
-        const bool hasValue = i + 1 < Args.size();
-        if (a == "--remote") {
-            panel.Remote = true;
-        } else if (a == "--explain") {
-            panel.Explain = true;
-        } else if ((a == "--from" || a == "--to" || a == "--choice" || a == "--address") && hasValue) {
-            const std::string& v = Args[++i];
-            if (a == "--from")
-                panel.First = v;
-            else if (a == "--to")
-                panel.Last = v;
-            else if (a == "--address")
-                panel.Address = v;
-            else if (v == "all")
-                panel.Choice = TPortChoice::All;
-            else if (v == "open")
-                panel.Choice = TPortChoice::Open;
-            else if (v == "close")
-                panel.Choice = TPortChoice::Close;
-            else
-                return CliRefuse("--choice takes all, open or close");
-        } else {
-            return CliRefuse("portscan: unknown or incomplete argument \"" + a + "\"");
+    const TResult<TCliArgs> read = ReadCliArgs(Args, {{"--from", true},
+                                                      {"--to", true},
+                                                      {"--choice", true},
+                                                      {"--address", true},
+                                                      {"--remote", false},
+                                                      {"--explain", false}});
+    if (!read)
+        return CliRefuse("portscan: " + read.Failure().Text);
+    const TCliArgs& args = read.Value();
+    if (!args.Positional.empty())
+        return CliRefuse("portscan: unknown argument \"" + CommandLineText(args.Positional[0]) + "\"");
+    panel.Remote = args.Has("--remote");
+    panel.Explain = args.Has("--explain");
+    // The ports by the one port rule, each refusal naming its field as the window does.
+    for (const auto& [option, field, text] :
+         {std::tuple{"--from", "First Port To Scan: ", &panel.First},
+          std::tuple{"--to", "Up to this Port to Scan: ", &panel.Last}}) {
+        if (const std::string* value = args.Value(option)) {
+            const TResult<std::uint16_t> port = ReadPortNumber(*value, 0);
+            if (!port)
+                return CliRefuse(field + port.Failure().Text);
+            *text = std::to_string(port.Value());
         }
+    }
+    if (const std::string* address = args.Value("--address")) {
+        const TResult<std::string> checked = ReadCliAddress("--address", *address);
+        if (!checked)
+            return CliRefuse("portscan: " + checked.Failure().Text);
+        panel.Address = checked.Value();
+    }
+    if (const std::string* choice = args.Value("--choice")) {
+        if (*choice == "all")
+            panel.Choice = TPortChoice::All;
+        else if (*choice == "open")
+            panel.Choice = TPortChoice::Open;
+        else if (*choice == "close")
+            panel.Choice = TPortChoice::Close;
+        else
+            return CliRefuse("--choice takes all, open or close");
     }
     Out.SetBuffered(true);
     RunPortScan(panel, RunHere, [] { return false; });
@@ -240,20 +256,16 @@ void WriteHoldersJson(TJsonWriter& Json, const TPortHolders& Answer)
 
 int RunHolder(const std::vector<std::string>& Args, TCliOutput& Out)
 {
-    std::string portText;
-    bool udp = false;
-    bool havePort = false;
-    for (const auto& a : Args) {
-        if (a == "--udp")
-            udp = true;
-        else if (!havePort)
-            portText = a, havePort = true;
-        else
-            return CliRefuse("holder: unknown or extra argument \"" + CommandLineText(a) + "\"");
-    }
-    if (!havePort)
+    const TResult<TCliArgs> read = ReadCliArgs(Args, {{"--udp", false}});
+    if (!read)
+        return CliRefuse("holder: " + read.Failure().Text);
+    const std::vector<std::string>& words = read.Value().Positional;
+    const bool udp = read.Value().Has("--udp");
+    if (words.size() > 1)
+        return CliRefuse("holder: unknown or extra argument \"" + CommandLineText(words[1]) + "\"");
+    if (words.empty())
         return CliRefuse("holder takes a port number: holder PORT [--udp]");
-    const TResult<std::uint16_t> port = ParseHolderPort(portText);
+    const TResult<std::uint16_t> port = ParseHolderPort(words[0]);
     if (!port)
         return CliRefuse(port.Failure().Text);
     const TPortHolders answer =

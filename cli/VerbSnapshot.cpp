@@ -1,4 +1,5 @@
 // quillo-cli snapshot: the support snapshot, the lines the window writes for its menu item.
+#include "cli/CliOptions.h"
 #include "cli/CliVerbs.h"
 #include "net/PortHolder.h"
 #include "net/Snapshot.h"
@@ -10,6 +11,8 @@
 
 namespace
 {
+
+const char* const SnapshotUsage = "snapshot [--lookup NAME] [--json FILE]";
 
 const char* Family(bool Ipv6)
 {
@@ -113,18 +116,22 @@ void SnapshotMembers(TJsonWriter& J, const TSnapshot& S)
 int RunSnapshot(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     TSnapshotOptions options;
+    const TResult<TCliArgs> args = ReadCliArgs(Args, {{"--lookup", true}, {"--json", true}});
+    if (!args)
+        return CliRefuse("snapshot: " + args.Failure().Text + "; usage: " + SnapshotUsage);
+    if (!args.Value().Positional.empty())
+        return CliRefuse("snapshot: unknown argument \"" + CommandLineText(args.Value().Positional[0]) +
+                         "\"; usage: " + SnapshotUsage);
+    if (const std::string* name = args.Value().Value("--lookup")) {
+        if (name->empty())
+            return CliRefuse("snapshot: --lookup needs a name; usage: " + std::string(SnapshotUsage));
+        options.LookupName = *name;
+    }
     std::string jsonFile;
-    for (std::size_t i = 0; i < Args.size(); ++i) {
-        const std::string& a = Args[i];
-        if (a == "--lookup" && i + 1 < Args.size() && !Args[i + 1].empty())
-            options.LookupName = Args[++i];
-        else if (a.rfind("--lookup=", 0) == 0 && a.size() > 9)
-            options.LookupName = a.substr(9);
-        else if (a == "--json" && i + 1 < Args.size() && !Args[i + 1].empty())
-            jsonFile = Args[++i];
-        else
-            return CliRefuse("snapshot: unknown or incomplete argument \"" + CommandLineText(a) +
-                             "\"; usage: snapshot [--lookup NAME] [--json FILE]");
+    if (const std::string* file = args.Value().Value("--json")) {
+        if (file->empty())
+            return CliRefuse("snapshot: --json needs a file name; usage: " + std::string(SnapshotUsage));
+        jsonFile = *file;
     }
     // The resolver is handed the name as it is: the window's rules hold for it.
     if (!options.LookupName.empty())
@@ -150,7 +157,7 @@ int RunSnapshot(const std::vector<std::string>& Args, TCliOutput& Out)
 
 } // namespace
 
-QUILLO_CLI_VERB("snapshot", "snapshot [--lookup NAME] [--json FILE]",
+QUILLO_CLI_VERB("snapshot", SnapshotUsage,
                 "the support snapshot: interfaces, gateways, DNS, public address, routes, listeners; "
                 "exit code 1 when something looks wrong",
                 &RunSnapshot, true);

@@ -71,17 +71,32 @@ std::vector<TPortHolder> HoldersOf(const TEndpointTable& Table, std::uint16_t Po
 
 } // namespace
 
-TResult<std::uint16_t> ParseHolderPort(const std::string& Text)
+TResult<std::uint16_t> ReadPortNumber(const std::string& Text, std::uint16_t Lowest)
 {
     if (Text.empty())
         return TFailure{"No port number was given.", EINVAL};
+    // A long text is shown by its start: the reason is in the first characters.
+    constexpr std::size_t Shown = 40;
+    const std::string shown = CommandLineText(Text.substr(0, Shown)) + (Text.size() > Shown ? "..." : "");
+    // The integer edit's plus sign is taken; a minus never makes a port.
+    const bool digits = std::all_of(Text.begin() + (Text[0] == '+' ? 1 : 0), Text.end(),
+                                    [](char C) { return C >= '0' && C <= '9'; }) &&
+                        Text != "+";
     const std::optional<std::int64_t> value = DecimalInt64(Text);
-    if (!value)
-        return TFailure{"\"" + CommandLineText(Text) + "\" is not a whole number.", EINVAL};
-    if (*value < 1 || *value > 65535)
-        return TFailure{"Port " + std::to_string(*value) + " is not a port: ports go from 1 to 65535.",
-                        ERANGE};
+    if (!digits && !value)
+        return TFailure{"\"" + shown + "\" is not a whole number.", EINVAL};
+    const std::string range = ": ports go from " + std::to_string(Lowest) + " to 65535.";
+    // A minus sign, or more digits than any port has, is outside the range as typed.
+    if (!digits || !value)
+        return TFailure{"Port " + shown + " is not a port" + range, ERANGE};
+    if (*value < Lowest || *value > 65535)
+        return TFailure{"Port " + std::to_string(*value) + " is not a port" + range, ERANGE};
     return static_cast<std::uint16_t>(*value);
+}
+
+TResult<std::uint16_t> ParseHolderPort(const std::string& Text)
+{
+    return ReadPortNumber(Text, 1);
 }
 
 std::string CommandLineText(const std::string& Raw)

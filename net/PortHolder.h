@@ -42,8 +42,11 @@ struct TPortHolders {
     std::optional<TListenProbe> Probe; // only when nothing holds the port
 };
 
-// A port as typed: the integer edit's rule (an optional sign and decimal digits), 1 to 65535.
-// The failure carries the text to show.
+// A port number as typed: decimal digits, an optional plus sign before them (no minus, no
+// blanks, no other base), from Lowest to 65535. The failure carries the text to show.
+// Every port a user types on a command line is read by this one rule.
+TResult<std::uint16_t> ReadPortNumber(const std::string& Text, std::uint16_t Lowest);
+// A port that can be held: ReadPortNumber from 1.
 TResult<std::uint16_t> ParseHolderPort(const std::string& Text);
 
 // A command line as the kernel keeps it (each argument followed by a NUL) as one line:
