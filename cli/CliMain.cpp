@@ -146,7 +146,8 @@ int main(int argc, char** argv)
     if (!TakeReportOptions(args, reports, error)) {
         // The verb: the first word that names one (a file name may stand before it).
         const auto word = std::find_if(args.begin(), args.end(), [](const std::string& a) {
-            return std::any_of(CliVerbs().begin(), CliVerbs().end(), [&](const TCliVerb& v) { return a == v.Name; });
+            return std::any_of(CliVerbs().begin(), CliVerbs().end(),
+                               [&](const TCliVerb& v) { return a == v.Name; });
         });
         return RefuseBeforeVerb(word == args.end() ? std::string() : *word, error);
     }

@@ -17,8 +17,8 @@ TResult<TCliArgs> ReadCliArgs(const std::vector<std::string>& Args, std::initial
         }
         const auto equals = a.find('=');
         const std::string name = a.substr(0, equals);
-        const auto option = std::find_if(Options.begin(), Options.end(),
-                                         [&](const TCliOption& O) { return name == O.Name; });
+        const auto option =
+            std::find_if(Options.begin(), Options.end(), [&](const TCliOption& O) { return name == O.Name; });
         if (option == Options.end())
             return TFailure{"Unknown option " + CommandLineText(name) + "; see quillo-cli --help", 0};
         if (!option->TakesValue) {
@@ -46,7 +46,8 @@ TResult<std::string> ReadCliAddress(const std::string& Option, const std::string
         return Text;
     constexpr std::size_t Shown = 40;
     const std::string shown = CommandLineText(Text.substr(0, Shown)) + (Text.size() > Shown ? "..." : "");
-    return TFailure{Option + " takes an IPv4 address (four numbers from 0 to 255) or an IPv6 address, not \"" +
+    return TFailure{Option +
+                        " takes an IPv4 address (four numbers from 0 to 255) or an IPv6 address, not \"" +
                         shown + "\"",
                     0};
 }

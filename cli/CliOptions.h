@@ -31,7 +31,8 @@ struct TCliArgs {
     }
 };
 
-TResult<TCliArgs> ReadCliArgs(const std::vector<std::string>& Args, std::initializer_list<TCliOption> Options);
+TResult<TCliArgs> ReadCliArgs(const std::vector<std::string>& Args,
+                              std::initializer_list<TCliOption> Options);
 
 // The one rule for an address a verb binds to or asks about: a dotted IPv4 address (four
 // decimal fields, each at most 255) or an IPv6 address, written as such; never a name and

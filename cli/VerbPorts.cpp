@@ -135,9 +135,8 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
     panel.Remote = args.Has("--remote");
     panel.Explain = args.Has("--explain");
     // The ports by the one port rule, each refusal naming its field as the window does.
-    for (const auto& [option, field, text] :
-         {std::tuple{"--from", "First Port To Scan: ", &panel.First},
-          std::tuple{"--to", "Up to this Port to Scan: ", &panel.Last}}) {
+    for (const auto& [option, field, text] : {std::tuple{"--from", "First Port To Scan: ", &panel.First},
+                                              std::tuple{"--to", "Up to this Port to Scan: ", &panel.Last}}) {
         if (const std::string* value = args.Value(option)) {
             const TResult<std::uint16_t> port = ReadPortNumber(*value, 0);
             if (!port)

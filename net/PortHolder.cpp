@@ -4,6 +4,7 @@
 #include "net/Ipv4Text.h"
 #include "net/ProcessDetails.h"
 #include "net/Sockets.h"
+#include "net/TcpTable.h"
 #include "net/Utf8Text.h"
 
 #include <algorithm>
@@ -27,10 +28,21 @@ std::string HexEscape(unsigned Code, int Digits, const char* Prefix)
 }
 
 // The process and user behind an endpoint: "sshd (pid 812, user root)".
+// What holds an endpoint that no process holds: a TCP connection still waiting in a
+// listener's accept queue (the listener's program takes it when it accepts), or one that
+// was closed and is kept by the kernel a while.
+std::string NoProcessText(const TEndpoint& E)
+{
+    if (E.Protocol == TEndpointProtocol::Tcp &&
+        (E.State == TcpStateEstab || E.State == TcpStateSynRcvd || E.State == TcpStateCloseWait))
+        return "no process yet (a connection waiting in a listener's accept queue)";
+    return "no process (a closed connection the kernel still keeps)";
+}
+
 std::string OwnerText(const TEndpoint& E)
 {
     if (E.Inode == 0)
-        return "no process (a closed connection the kernel still keeps)";
+        return NoProcessText(E);
     if (E.Pid == 0)
         return "an owner that cannot be seen (user " + E.User + ")";
     const std::string program = E.Program.empty() ? std::string("?") : CommandLineText(E.Program);
@@ -60,6 +72,9 @@ std::vector<TPortHolder> HoldersOf(const TEndpointTable& Table, std::uint16_t Po
                 h.CommandLine = CommandLineText(raw.Value());
             else
                 h.CommandLineProblem = CommandLineText(raw.Failure().Text);
+        } else {
+            // No owner to read it from: null in the documents, with the reason.
+            h.CommandLineProblem = e.Inode == 0 ? NoProcessText(e) : "the owner cannot be seen";
         }
         holders.push_back(std::move(h));
     }
@@ -147,6 +162,14 @@ TListenProbe JudgeListenError(std::uint16_t Port, TEndpointProtocol Protocol, in
         const bool low = probe.UnprivilegedStart && Port < *probe.UnprivilegedStart;
         probe.Verdict =
             low && !MayBindPrivilegedPorts() ? TListenVerdict::Privileged : TListenVerdict::NotPermitted;
+        // A low port that someone holds is in use: privilege would not free it, so that is
+        // the reason given.
+        TEndpointTable table;
+        if (probe.Verdict == TListenVerdict::Privileged && ReadEndpointTable(table)) {
+            probe.InUseBy = HoldersOf(table, Port, Protocol);
+            if (!probe.InUseBy.empty())
+                probe.Verdict = TListenVerdict::InUse;
+        }
     } else {
         probe.Verdict = TListenVerdict::Failed;
     }

@@ -11,9 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -322,4 +328,129 @@ TEST(CliJson, ExitCodesByClassOfOutcome)
         }
     }
     close(devFull);
+}
+
+// --json goes on either side of the verb, and a lone --json is still one document; the
+// verb is never taken for anything else.
+TEST(CliJson, JsonOnEitherSideOfTheVerb)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* Verb;
+        int Code;
+    };
+    const TCase cases[] = {
+        {{"--json", "check-ip", "10.0.0.1"}, "check-ip", 0},
+        {{"check-ip", "--json", "10.0.0.1"}, "check-ip", 0},
+        {{"--json", "check-ip", "10.0.0.1", "--json"}, "check-ip", 0},
+        {{"--json", "--version"}, "--version", 0},
+        {{"--json", "--verbose", "check-ip", "1.2.3"}, "check-ip", 1},
+        {{"--json", "holder", "0x50"}, "holder", 2},
+        {{"--json", "portscan", "--from", "65536"}, "portscan", 2},
+        {{"--json", "no-such-verb"}, "no-such-verb", 2},
+        {{"--json"}, "", 2},
+        {{"--json", "--rtf", "/nonexistent/a", "--rtf", "/nonexistent/b", "--version"}, "--version", 2},
+    };
+    for (const TCase& c : cases) {
+        std::string shown;
+        for (const auto& a : c.Args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        const TCliRun run = RunCli(c.Args);
+        EXPECT_EQ(run.ExitCode, c.Code) << run.Err;
+        EXPECT_EQ(SchemaProblems(run.Out), "") << run.Out;
+        const QJsonObject doc = Parse(run.Out);
+        EXPECT_EQ(doc["verb"].toString().toStdString(), c.Verb) << run.Out;
+        if (c.Code == 2)
+            EXPECT_EQ(doc["error"].toObject()["code"].toInt(), 2) << run.Out;
+        else
+            EXPECT_FALSE(doc.contains("error")) << run.Out;
+    }
+}
+
+// The snapshot's document is one of the command line's, on standard output or in the file
+// of --json FILE, with --json before or after the verb. Each run is offline (a network
+// namespace of its own; the address service is a closed local port).
+TEST(CliJson, SnapshotDocumentsOnEitherSide)
+{
+    setenv("QUILLO_PUBLIC_ADDRESS_URL", "https://127.0.0.1:1/", 1);
+    const std::string file = "/tmp/quillo-cli-json-" + std::to_string(getpid()) + ".json";
+    struct TCase {
+        std::vector<std::string> Args;
+        bool Printed, Saved;
+    };
+    const TCase cases[] = {
+        {{"--json", "snapshot", "--lookup", "localhost"}, true, false},
+        {{"snapshot", "--lookup", "localhost", "--json"}, true, false},
+        {{"--json", "snapshot", "--json", file, "--lookup", "localhost"}, true, true},
+        {{"snapshot", "--json", file, "--lookup", "localhost"}, false, true},
+        {{"snapshot", "--lookup", "localhost", "--json=" + file}, false, true},
+    };
+    for (const TCase& c : cases) {
+        std::string shown;
+        for (const auto& a : c.Args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        std::remove(file.c_str());
+        const TCliRun run = RunCli(c.Args, TIcmpPermission::None);
+        if (run.ExitCode == 77)
+            GTEST_SKIP() << "no network namespace can be made here";
+        EXPECT_EQ(run.ExitCode, 1) << run.Err; // offline: findings
+        if (c.Printed) {
+            EXPECT_EQ(SchemaProblems(run.Out), "") << run.Out;
+            EXPECT_EQ(Parse(run.Out)["verb"].toString(), "snapshot");
+            EXPECT_FALSE(Parse(run.Out)["findings"].toArray().isEmpty()) << run.Out;
+        } else {
+            EXPECT_NE(run.Out.find("Support snapshot of "), std::string::npos) << run.Out;
+        }
+        std::ifstream in(file);
+        EXPECT_EQ(in.good(), c.Saved);
+        if (c.Saved) {
+            std::stringstream saved;
+            saved << in.rdbuf();
+            EXPECT_EQ(SchemaProblems(saved.str()), "") << saved.str();
+        }
+    }
+    std::remove(file.c_str());
+    unsetenv("QUILLO_PUBLIC_ADDRESS_URL");
+}
+
+// A connection in a listener's accept queue has no process yet: the holder says so, and
+// its command line is null with that reason, not an empty text.
+TEST(CliJson, HolderOfAConnectionNotYetAccepted)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), size), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const char* const Waiting = "no process yet (a connection waiting in a listener's accept queue)";
+
+    const TJsonRun holder = RunJson({"holder", port});
+    EXPECT_EQ(holder.ExitCode, 0) << holder.Err;
+    bool queued = false;
+    for (const QJsonValue& v : holder.Doc["holders"].toArray()) {
+        const QJsonObject h = v.toObject();
+        if (h["state"].toString() != "ESTABLISHED")
+            continue;
+        queued = true;
+        EXPECT_TRUE(h["pid"].isNull()) << holder.Text;
+        EXPECT_TRUE(h["command_line"].isNull()) << holder.Text;
+        EXPECT_EQ(h["command_line_problem"].toString(), Waiting) << holder.Text;
+    }
+    EXPECT_TRUE(queued) << holder.Text;
+    const TCliRun lines = RunCli({"holder", port});
+    EXPECT_NE(lines.Out.find(std::string(Waiting) + " on 127.0.0.1, ESTABLISHED"), std::string::npos)
+        << lines.Out;
+    EXPECT_EQ(lines.Out.find("closed connection"), std::string::npos) << lines.Out;
+    close(client);
+    close(listener);
 }

@@ -6,6 +6,7 @@ Exit 0 when the document is valid for the verb it names, 1 with the reasons othe
 77 when python3-jsonschema is missing.
 """
 import json
+import os
 import sys
 
 try:
@@ -32,7 +33,13 @@ if verb in schema["$defs"]["verbs"]:
     schema["$ref"] = "#/$defs/verbs/" + verb
 else:
     schema["$ref"] = "#/$defs/unknown_verb"
-validator = jsonschema.Draft202012Validator(schema)
+# The snapshot's members are defined by the schema beside this one, which it refers to.
+with open(os.path.join(os.path.dirname(schema_path), "snapshot.schema.json"), encoding="utf-8") as f:
+    snapshot = json.load(f)
+from referencing import Registry, Resource
+
+registry = Registry().with_resource("snapshot.schema.json", Resource.from_contents(snapshot))
+validator = jsonschema.Draft202012Validator(schema, registry=registry)
 errors = sorted(validator.iter_errors(doc), key=lambda e: list(e.path))
 for e in errors:
     print("/".join(str(p) for p in e.path) + ": " + e.message)

@@ -33,6 +33,27 @@ TEST(CliRefusedInput, EveryVerbExits2WithTheMessageOnStandardErrorOnly)
         {{"portscan", "--from", "1.5"}, "First Port To Scan: \"1.5\" is not a whole number.\n"},
         {{"portscan", "--choice", "most"}, std::nullopt},
         {{"portscan", "--from"}, std::nullopt},
+        // One port rule: decimal digits from 0 to 65535, nothing else, each option once.
+        {{"portscan", "--from", "65536"},
+         "First Port To Scan: Port 65536 is not a port: ports go from 0 to 65535.\n"},
+        {{"portscan", "--to", "-0"},
+         "Up to this Port to Scan: Port -0 is not a port: ports go from 0 to 65535.\n"},
+        {{"portscan", "--from", "-1"},
+         "First Port To Scan: Port -1 is not a port: ports go from 0 to 65535.\n"},
+        {{"portscan", "--from", "0x1F90"}, "First Port To Scan: \"0x1F90\" is not a whole number.\n"},
+        {{"portscan", "--to", " 80"}, "Up to this Port to Scan: \" 80\" is not a whole number.\n"},
+        {{"portscan", "--from", "99999999999999999999999"}, std::nullopt},
+        {{"portscan", "--from", "1", "--from", "2"}, "portscan: --from is given twice\n"},
+        {{"portscan", "--remote=yes"}, std::nullopt},
+        {{"holder", "0x50"}, "\"0x50\" is not a whole number.\n"},
+        {{"holder", "-0"}, "Port -0 is not a port: ports go from 1 to 65535.\n"},
+        {{"holder", "80", "--udp=1"}, std::nullopt},
+        // One address rule: a literal IPv4 or IPv6 address.
+        {{"portscan", "--address", "300.1.1.1"}, std::nullopt},
+        {{"portscan", "--address", ""}, std::nullopt},
+        {{"portscan", "--address", "localhost"}, std::nullopt},
+        {{"portscan", "--address", std::string(100000, '1')}, std::nullopt},
+        {{"portscan", "--address", "127.0.0.1", "--address", "::1"}, std::nullopt},
         {{"ping", ""}, "There is no site to PING.\n"},
         {{"ping", "1.2.3"}, "Ping Ip Not Legal \n"},
         {{"ping", "127.0.0.256"}, "Ping Ip Not Legal \n"},
@@ -40,6 +61,8 @@ TEST(CliRefusedInput, EveryVerbExits2WithTheMessageOnStandardErrorOnly)
         {{"range", "1.2.3", "1.2.3.4"}, "First Ping Ip Not Legal \n"},
         {{"range", "127.0.0.1", "127.0.0.x"}, "Second Ping Ip Not Legal \n"},
         {{"range", "127.0.0.1"}, std::nullopt},
+        // The window writes its heading before this refusal; the command line writes nothing.
+        {{"range", "10.50.0.9", "10.50.0.7"}, std::nullopt},
         {{"range", "10.0.0.5/16"}, "\"10.0.0.5/16\" has host bits set; the block is 10.0.0.0/16\n"},
         {{"range", "10.0.0.0/15"},
          "\"10.0.0.0/15\" holds 131072 addresses; one sweep takes at most 65536 (a /16)\n"},
@@ -64,6 +87,16 @@ TEST(CliRefusedInput, EveryVerbExits2WithTheMessageOnStandardErrorOnly)
         {{"no-such-verb"}, std::nullopt},
         {{}, std::nullopt},
         {{"ping", "127.0.0.1", "--rtf"}, std::nullopt},
+        // A report option twice, or two reports in one file, would lose one silently.
+        {{"--rtf", "/nonexistent/a", "--rtf", "/nonexistent/b", "ping", "127.0.0.1"},
+         "--rtf is given twice\n"},
+        {{"ping", "127.0.0.1", "--rtf", "/nonexistent/r", "--html", "/nonexistent/../nonexistent/r"},
+         "--rtf and --html name the same file, /nonexistent/r\n"},
+        {{"snapshot", "--json", "/nonexistent/a", "--json", "/nonexistent/b"}, std::nullopt},
+        {{"snapshot", "--json="}, std::nullopt},
+        {{"snapshot", "--json", ""}, std::nullopt},
+        // No verb at all: only --json and a report option.
+        {{"--rtf", "/nonexistent/r"}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Shown(c.Args));
