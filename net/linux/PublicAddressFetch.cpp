@@ -1,6 +1,7 @@
 // The public address fetch through libcurl.
 #include "net/PublicAddress.h"
 
+#include "net/DnsToIp.h"
 #include "net/PublicAddressRules.h"
 #include "net/TcpCounters.h"
 
@@ -174,6 +175,31 @@ struct TListDeleter {
     void operator()(curl_slist* List) const { Api().curl_slist_free_all(List); }
 };
 
+// The URL's host and port when the host is a name ("" otherwise): libcurl's own lookup
+// cannot be bounded (it waits for the resolver when the handle is closed), so the name is
+// looked up first, inside the fetch's time, and handed to libcurl with the address.
+std::pair<std::string, std::string> UrlHostName(const std::string& Url)
+{
+    std::string rest, port;
+    for (const auto& [scheme, defaultPort] : {std::pair{"https://", "443"}, std::pair{"http://", "80"}})
+        if (Url.rfind(scheme, 0) == 0) {
+            rest = Url.substr(std::char_traits<char>::length(scheme));
+            port = defaultPort;
+        }
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const auto at = rest.rfind('@'); at != std::string::npos)
+        rest = rest.substr(at + 1);
+    if (rest.empty() || rest.front() == '[')
+        return {};
+    if (const auto colon = rest.find(':'); colon != std::string::npos) {
+        port = rest.substr(colon + 1);
+        rest = rest.substr(0, colon);
+    }
+    if (rest.empty() || IsDottedIpv4(rest) || port.empty())
+        return {};
+    return {rest, port};
+}
+
 } // namespace
 
 std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop)
@@ -181,6 +207,19 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
     const std::string failed = "error";
     if (URL.empty() || URL.find('\0') != std::string::npos || !Api().Loaded)
         return failed;
+    const auto begun = TClock::now();
+    // The host's name, looked up inside the call's time (see UrlHostName).
+    curl_slist* resolved = nullptr;
+    if (const auto [host, port] = UrlHostName(URL); !host.empty()) {
+        const std::optional<std::string> address = FirstIpv4AddressBy(host, begun + CallLimit, &Stop);
+        if (!address || address->empty())
+            return failed;
+        resolved = Api().curl_slist_append(nullptr, (host + ":" + port + ":" + *address).c_str());
+        if (!resolved)
+            return failed;
+    }
+    // Declared before the handles that use it, so that it goes last.
+    std::unique_ptr<curl_slist, TListDeleter> resolve(resolved);
     // Declared before the handles: closing them closes sockets, which reports to it.
     TFetch fetch;
     // Our own Accept and User-Agent, in this order, take the place of libcurl's defaults.
@@ -232,6 +271,8 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
         Api().curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &fetch) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SocketClosing) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK;
+    if (set && resolve)
+        set = Api().curl_easy_setopt(e, CURLOPT_RESOLVE, resolve.get()) == CURLE_OK;
     if (set && caFile && *caFile)
         set = Api().curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile) == CURLE_OK &&
               Api().curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile) == CURLE_OK;
@@ -242,8 +283,9 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
     // measured from the last byte received: libcurl's low-speed check averages over a window.
     CURLcode result = CURLE_OK;
     bool silent = false;
-    const auto start = TClock::now();
-    fetch.LastData = start;
+    // The time-out counts from the call, the lookup included.
+    const auto start = begun;
+    fetch.LastData = TClock::now();
     int running = 1;
     while (running) {
         if (Api().curl_multi_perform(multi.get(), &running) != CURLM_OK)

@@ -64,3 +64,38 @@ TEST(CliInfo, SaysSoWhenNotConnected)
     EXPECT_EQ(*output,
               "No Internet connection: no IPv4 default route through an interface that is up\nexit 1\n");
 }
+
+// With a resolver that never answers, every name lookup info and snapshot make ends inside
+// the command's own time: the computer name's address comes from the interfaces, the
+// public address and the snapshot's lookup say they had no answer. An unbounded lookup
+// would wait the resolver's 30 s; such a run is killed and fails here.
+TEST(CliInfo, NameLookupsEndInsideTheCommandsTimeWhenTheResolverIsSilent)
+{
+    TIsolation isolation = ConnectedBox();
+    isolation.SilentResolver = true;
+    isolation.Hosts = "127.0.0.1 localhost\n"; // quillo-box is asked of the resolver
+    std::string why;
+    const auto output = RunIsolated(
+        isolation,
+        [] {
+            // A name only the silent resolver could answer.
+            setenv("QUILLO_PUBLIC_ADDRESS_URL", "https://quillo-address.invalid/", 1);
+            TCliRunOptions options;
+            options.TimeoutSeconds = 25;
+            std::string all;
+            for (const std::vector<std::string>& args :
+                 {std::vector<std::string>{"info"}, {"snapshot", "--lookup", "quillo-name.invalid"}}) {
+                const TCliRun run = RunCli(args, options);
+                all += "exit " + std::to_string(run.ExitCode) + "\n" + run.Out;
+            }
+            return all;
+        },
+        why);
+    if (!output)
+        GTEST_SKIP() << why;
+    for (const char* line :
+         {"exit 0\nComputerName quillo-box\nLocal Ip 10.0.0.5\nInternet Ip 0.0.0.0\n",
+          "exit 1\nSupport snapshot of quillo-box",
+          "The lookup of quillo-name.invalid failed: no answer within 2000 ms.", "No public address: "})
+        EXPECT_NE(output->find(line), std::string::npos) << line << "\n---\n" << *output;
+}

@@ -68,7 +68,7 @@ void AnswerNoSuchName(int Socket)
     }
 }
 
-void StartNameServer()
+void StartNameServer(bool Silent)
 {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
@@ -80,7 +80,9 @@ void StartNameServer()
             close(s);
         return; // loopback is down: lookups then fail without an answer, still locally
     }
-    std::thread(AnswerNoSuchName, s).detach();
+    // Silent: the socket stays open and unread, so no question is refused either.
+    if (!Silent)
+        std::thread(AnswerNoSuchName, s).detach();
 }
 
 bool BindFile(const std::string& Text, const std::string& Folder, const char* Name, const char* Target)
@@ -99,7 +101,8 @@ bool BindFile(const std::string& Text, const std::string& Folder, const char* Na
     // Private mounts, so that the files bound below never show outside the child.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         Fail(Fd, std::string("mounts cannot be made private: ") + std::strerror(errno));
-    if (!BindFile(std::string("nameserver ") + NameServer + "\noptions timeout:1 attempts:1\n", Folder,
+    const char* const wait = Isolation.SilentResolver ? "timeout:30" : "timeout:1";
+    if (!BindFile(std::string("nameserver ") + NameServer + "\noptions " + wait + " attempts:1\n", Folder,
                   "resolv.conf", "/etc/resolv.conf"))
         Fail(Fd, std::string("/etc/resolv.conf cannot be replaced: ") + std::strerror(errno));
     if (Isolation.Hosts && !BindFile(*Isolation.Hosts, Folder, "hosts", "/etc/hosts"))
@@ -109,7 +112,7 @@ bool BindFile(const std::string& Text, const std::string& Folder, const char* Na
     for (const auto& command : Isolation.Commands)
         if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
             Fail(Fd, "set-up command failed: " + command);
-    StartNameServer();
+    StartNameServer(Isolation.SilentResolver);
     WriteAll(Fd, "+" + Body());
     _exit(0);
 }

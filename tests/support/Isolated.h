@@ -14,6 +14,9 @@ struct TIsolation {
     std::optional<std::string> HostName; // unset: the machine's name
     std::optional<std::string> Hosts;    // the child's /etc/hosts; unset: the machine's
     std::vector<std::string> Commands;   // run with the shell inside the child, in order
+    // The resolver's server takes every question and never answers, and the resolver waits
+    // 30 s for it: a lookup without a budget of its own then takes that long.
+    bool SilentResolver = false;
 };
 
 // The text that Body returned in the child; nullopt when the child could not be set up,
