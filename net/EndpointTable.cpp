@@ -17,6 +17,44 @@ std::string EndpointAddressText(const TEndpoint& E, bool Remote)
     return TcpRow6AddressText(address);
 }
 
+namespace
+{
+bool AllZero(const std::uint8_t* Bytes, std::size_t Count)
+{
+    for (std::size_t i = 0; i < Count; ++i)
+        if (Bytes[i] != 0)
+            return false;
+    return true;
+}
+
+bool IsV4Mapped(const std::uint8_t* Address)
+{
+    return AllZero(Address, 10) && Address[10] == 0xFF && Address[11] == 0xFF;
+}
+
+// The IPv4 address an IPv6 one carries (mapped) in the first four bytes; 0.0.0.0 otherwise.
+void ToIpv4(std::uint8_t* Address)
+{
+    std::uint8_t v4[4] = {};
+    if (IsV4Mapped(Address))
+        std::memcpy(v4, Address + 12, 4);
+    std::memset(Address, 0, 16);
+    std::memcpy(Address, v4, 4);
+}
+} // namespace
+
+TEndpoint Ipv4View(const TEndpoint& E)
+{
+    if (E.Family != TEndpointFamily::Ipv6 ||
+        !(IsV4Mapped(E.LocalAddress) || (AllZero(E.LocalAddress, 16) && !E.V6Only)))
+        return E;
+    TEndpoint view = E;
+    view.Family = TEndpointFamily::Ipv4;
+    ToIpv4(view.LocalAddress);
+    ToIpv4(view.RemoteAddress);
+    return view;
+}
+
 std::string EndpointStateText(const TEndpoint& E)
 {
     if (E.Protocol == TEndpointProtocol::Udp)

@@ -25,6 +25,7 @@ struct TEndpoint {
     std::uint32_t Pid = 0;   // 0 when the owner is unknown
     std::uint32_t Uid = 0;   // the socket's user as the kernel records it
     std::uint64_t Inode = 0; // 0 for an endpoint no socket holds (TIME_WAIT)
+    bool V6Only = false;     // an IPv6 socket that takes no IPv4 (what matters on [::])
     std::string Program;     // empty when the owner is unknown
     std::string User;        // the user's name, or the number when it has none
 };
@@ -41,6 +42,12 @@ struct TEndpointTable {
     std::vector<TEndpoint> Endpoints; // TCP first, then UDP; each in the kernel's order
     TOwnerVisibility Owners;
 };
+
+// The one description of an endpoint that the verbs give (All Ports, Find, holder,
+// snapshot, the port scan): an IPv6 socket that carries IPv4 (an IPv4-mapped address, or a
+// dual-stack listener on [::]) is the IPv4 endpoint it serves, as the TCP table's rows have
+// it. The Connections window keeps the socket's own family instead.
+TEndpoint Ipv4View(const TEndpoint& E);
 
 // Fills Table from the system. False (Table empty) when no endpoint table can be read.
 bool ReadEndpointTable(TEndpointTable& Table);

@@ -65,7 +65,7 @@ std::vector<TPortHolder> HoldersOf(const TEndpointTable& Table, std::uint16_t Po
     for (const TEndpoint& e : Table.Endpoints) {
         if (e.Protocol != Protocol || e.LocalPort != Port)
             continue;
-        TPortHolder h{e, {}, {}};
+        TPortHolder h{Ipv4View(e), {}, {}};
         if (e.Pid != 0) {
             const TResult<std::string> raw = ReadProcessCommandLine(e.Pid);
             if (raw)

@@ -243,8 +243,8 @@ void ReadEndpoints(TSnapshot& S)
     std::map<std::string, int> established;
     for (const TEndpoint& e : table.Endpoints) {
         if (IsListeningEndpoint(e)) {
-            S.Listeners.push_back({e.Protocol == TEndpointProtocol::Udp, EndpointAddressText(e, false),
-                                   e.LocalPort, e.Program, e.Pid});
+            S.Listeners.push_back({e.Protocol == TEndpointProtocol::Udp,
+                                   EndpointAddressText(Ipv4View(e), false), e.LocalPort, e.Program, e.Pid});
         } else if (e.Protocol == TEndpointProtocol::Tcp && e.State == TcpStateEstab) {
             ++established[e.Program.empty() ? std::string("(unknown)") : e.Program];
         }

@@ -125,6 +125,7 @@ bool ReadEndpointTable(TEndpointTable& Table, TEndpointSource Source)
         else // the kernel's UDP socket is "established" once connected, "closed" otherwise
             r.State = e.State == 1 ? UdpStateConnected : UdpStateListening;
         r.Inode = e.Inode;
+        r.V6Only = e.V6Only;
         r.Uid = e.Uid;
         if (auto it = owners.find(e.Inode); e.Inode != 0 && it != owners.end())
             r.Pid = it->second;

@@ -112,6 +112,7 @@ bool ReadEndpointTable(TEndpointTable& Table)
             const auto& r = tcp6->table[i];
             TEndpoint e;
             e.Family = TEndpointFamily::Ipv6;
+            e.V6Only = true; // the system lists a dual-stack socket's IPv4 side in the IPv4 table
             std::memcpy(e.LocalAddress, r.ucLocalAddr, 16);
             std::memcpy(e.RemoteAddress, r.ucRemoteAddr, 16);
             e.LocalPort = TablePort(r.dwLocalPort);
@@ -142,6 +143,7 @@ bool ReadEndpointTable(TEndpointTable& Table)
             TEndpoint e;
             e.Protocol = TEndpointProtocol::Udp;
             e.Family = TEndpointFamily::Ipv6;
+            e.V6Only = true; // the system lists a dual-stack socket's IPv4 side in the IPv4 table
             std::memcpy(e.LocalAddress, r.ucLocalAddr, 16);
             e.LocalPort = TablePort(r.dwLocalPort);
             e.State = UdpStateListening;

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +452,56 @@ TEST(CliJson, HolderOfAConnectionNotYetAccepted)
     EXPECT_NE(lines.Out.find(std::string(Waiting) + " on 127.0.0.1, ESTABLISHED"), std::string::npos)
         << lines.Out;
     EXPECT_EQ(lines.Out.find("closed connection"), std::string::npos) << lines.Out;
+    close(client);
+    close(listener);
+}
+
+// One socket, one description: a dual-stack listener on [::] and the IPv4 connection it
+// accepted are the same endpoints (family, addresses, ports, state) in ports and holder.
+TEST(CliJson, ADualStackSocketIsDescribedAlikeByEveryVerb)
+{
+    const int listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const int off = 0;
+    ASSERT_EQ(setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off), 0);
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    socklen_t size = sizeof any;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&any), size) != 0 || listen(listener, 4) != 0) {
+        close(listener);
+        GTEST_SKIP() << "no IPv6 here";
+    }
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&any), &size), 0);
+    const int port = ntohs(any.sin6_port);
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = any.sin6_port;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const int accepted = accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+
+    // Each endpoint on the port as "family local_address remote_address state", sorted.
+    auto described = [&](const QJsonArray& Endpoints) {
+        std::vector<std::string> all;
+        for (const QJsonValue& v : Endpoints) {
+            const QJsonObject e = v.toObject();
+            if (e["local_port"].toInt() == port)
+                all.push_back((e["family"].toString() + " " + e["local_address"].toString() + " " +
+                               e["remote_address"].toString() + " " + e["state"].toString())
+                                  .toStdString());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const TJsonRun ports = RunJson({"ports"});
+    const TJsonRun holder = RunJson({"holder", std::to_string(port)});
+    const std::vector<std::string> expected{"ipv4 0.0.0.0 0.0.0.0 LISTEN",
+                                            "ipv4 127.0.0.1 127.0.0.1 ESTABLISHED"};
+    EXPECT_EQ(described(ports.Doc["endpoints"].toArray()), expected) << ports.Text;
+    EXPECT_EQ(described(holder.Doc["holders"].toArray()), expected) << holder.Text;
+    close(accepted);
     close(client);
     close(listener);
 }
