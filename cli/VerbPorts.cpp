@@ -272,7 +272,8 @@ int RunHolder(const std::vector<std::string>& Args, TCliOutput& Out)
     WritePortHolders(Out, answer);
     if (Out.JsonMode())
         WriteHoldersJson(Out.Json(), answer);
-    return answer.Holders.empty() ? CliNegative : CliDone;
+    // Held, even by a socket the table does not list, is no negative answer.
+    return answer.Holders.empty() && !PortHeldUnlisted(answer) ? CliNegative : CliDone;
 }
 
 } // namespace

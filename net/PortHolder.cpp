@@ -194,8 +194,11 @@ std::string ListenReasonText(std::uint16_t Port, const TListenProbe& Probe)
             if (std::find(owners.begin(), owners.end(), owner) == owners.end())
                 owners.push_back(owner);
         }
+        // The table lists every listening and connected socket, owner seen or not; one
+        // that is only bound is the one it leaves out.
         if (owners.empty())
-            return "in use by a socket whose owner cannot be seen";
+            return "in use by a socket that is bound but neither listening nor connected (the system "
+                   "lists no such socket, so its owner is unknown)";
         std::string text = "in use by " + owners[0];
         for (std::size_t i = 1; i < owners.size(); ++i)
             text += ", " + owners[i];
@@ -218,6 +221,11 @@ std::string ListenProbeText(std::uint16_t Port, const TListenProbe& Probe)
     if (Probe.Verdict == TListenVerdict::Possible)
         return "A listener could be set up on it now.";
     return "No listener can be set up on it now: " + ListenReasonText(Port, Probe) + ".";
+}
+
+bool PortHeldUnlisted(const TPortHolders& Answer)
+{
+    return Answer.Holders.empty() && Answer.Probe && Answer.Probe->Verdict == TListenVerdict::InUse;
 }
 
 TPortHolders FindPortHolders(std::uint16_t Port, TEndpointProtocol Protocol)
@@ -245,7 +253,10 @@ void WritePortHolders(TLogSink& Sink, const TPortHolders& Answer)
         Sink.AppendHighlightedLogLine("The endpoint table cannot be read: the holders of " + port +
                                       " are unknown.");
     if (Answer.Holders.empty()) {
-        if (Answer.TableRead)
+        // A port in use that no listed endpoint holds is held all the same.
+        if (Answer.TableRead && PortHeldUnlisted(Answer))
+            Sink.AppendLogLine("No listed endpoint holds " + port + ".");
+        else if (Answer.TableRead)
             Sink.AppendLogLine("Nothing holds " + port + ".");
     } else {
         Sink.AppendLogLine(port + " is held by:");

@@ -54,6 +54,10 @@ TResult<std::uint16_t> ParseHolderPort(const std::string& Text);
 // that nothing in it can steer a terminal or break the log's lines.
 std::string CommandLineText(const std::string& Raw);
 
+// True when no listed endpoint holds the port but the probe found it in use (a socket that
+// is only bound): the port is held all the same.
+bool PortHeldUnlisted(const TPortHolders& Answer);
+
 // Every endpoint of Protocol on local Port, read now; when there is none, the probe.
 TPortHolders FindPortHolders(std::uint16_t Port, TEndpointProtocol Protocol);
 

@@ -505,3 +505,27 @@ TEST(CliJson, ADualStackSocketIsDescribedAlikeByEveryVerb)
     close(client);
     close(listener);
 }
+
+// A TCP socket that is only bound is listed nowhere, yet holds its port: the holder says so
+// without contradicting itself, and it is no negative answer.
+TEST(CliJson, APortHeldByABoundSocketIsHeld)
+{
+    const int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    const TJsonRun holder = RunJson({"holder", port});
+    EXPECT_EQ(holder.ExitCode, 0) << holder.Text;
+    EXPECT_EQ(holder.Doc["probe"].toObject()["verdict"].toString(), "in_use") << holder.Text;
+    const TCliRun lines = RunCli({"holder", port});
+    EXPECT_EQ(lines.ExitCode, 0);
+    EXPECT_EQ(lines.Out.find("Nothing holds"), std::string::npos) << lines.Out;
+    EXPECT_NE(lines.Out.find("bound but neither listening nor connected"), std::string::npos) << lines.Out;
+    close(bound);
+}
