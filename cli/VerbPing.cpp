@@ -170,23 +170,36 @@ void WriteRangeJson(TJsonWriter& Json, const char* Form, const std::vector<std::
         Json.String(a);
     Json.EndArray();
     Json.Member("answering_count", Summary.Answering.size())
-        .Member("silent_count", Summary.Asked - Summary.Answering.size())
+        .Member("silent_count", Summary.Asked - Summary.Answering.size() - Summary.Unsent)
+        .Member("unsent_count", Summary.Unsent)
         .Member("icmp_permitted", Summary.Permitted);
-    if (Pace)
+    if (Pace) {
         Json.Member("requests_sent", Summary.Sent)
             .Member("send_errors", Summary.SendErrors)
             .Member("rate", Pace->Rate)
             .Member("retries", Pace->Retries);
+        if (Summary.RateLimit)
+            Json.Member("helper_rate", Summary.RateLimit);
+        Json.Member("expected_ms", static_cast<std::int64_t>(Summary.Expected.count()));
+    }
     Json.Member("timeout_ms", Pace ? static_cast<std::int64_t>(Pace->Timeout.count()) : std::int64_t{300})
         .Member("elapsed_ms", static_cast<std::int64_t>(Summary.Elapsed.count()));
 }
 
-// Every form of range ends alike: 3 without ICMP permission (the reasons, in detail),
-// 1 when nothing answers.
+// Every form of range ends alike: 3 without ICMP permission (the reasons, in detail), 4
+// when some addresses got no request (the sweep is incomplete, whatever answered), 1 when
+// nothing answers.
 int RangeVerdict(const TWideSweepSummary& Summary)
 {
     if (!Summary.Permitted)
         return CliFail(CliNotPermitted, IcmpAccessMessage());
+    if (Summary.Unsent)
+        return CliFail(CliFailed, "quillo-cli: the sweep is incomplete: " + std::to_string(Summary.Unsent) +
+                                      " of " + std::to_string(Summary.Asked) +
+                                      " addresses could not be sent an echo request" +
+                                      (Summary.FirstSendError
+                                           ? " (IP status " + std::to_string(Summary.FirstSendError) + ")"
+                                           : std::string()));
     return Summary.Answering.empty() ? CliNegative : CliDone;
 }
 
@@ -199,6 +212,18 @@ class TNoLines : public TLogSink
     void AppendHighlightedLogLine(const std::string&) override {}
     void SetLogTabStops(const std::vector<double>&) override {}
 };
+
+// "1 min 6 s", "3 s", "0.4 s".
+std::string DurationText(std::chrono::milliseconds Duration)
+{
+    const auto ms = Duration.count();
+    if (ms < 1000)
+        return "0." + std::to_string((ms + 50) / 100 % 10) + " s";
+    const auto s = (ms + 500) / 1000;
+    if (s < 60)
+        return std::to_string(s) + " s";
+    return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+}
 
 // The window's form: FIRST to the last field of SECOND.
 int RunWindowRange(const std::string& First, const std::string& Second, TCliOutput& Out)
@@ -221,6 +246,7 @@ int RunWindowRange(const std::string& First, const std::string& Second, TCliOutp
             summary.Last = Result.Address;
             if (Result.Answered)
                 summary.Answering.push_back(Result.Address);
+            summary.Unsent += Result.Unsent ? 1 : 0;
         });
     summary.Elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -282,7 +308,16 @@ int RunRange(const std::vector<std::string>& Args, TCliOutput& Out)
     pace.Links = TLinkRoutes::Read();
     if (CliVerbose())
         std::fprintf(stderr, "%s\n", IcmpAccessMessage().c_str());
-    const TWideSweepSummary summary = RunWideSweep(std::move(targets).Value(), pace, Out);
+    const std::size_t count = targets.Value().size();
+    const TWideSweepSummary summary =
+        RunWideSweep(std::move(targets).Value(), pace, Out, [&](const TWideSweepSummary& Opened) {
+            // A user should know before a limited sweep starts how long it will take.
+            if (Opened.RateLimit)
+                std::fprintf(stderr,
+                             "quillo-cli: the ICMP helper sends at most %d echo requests a second: %zu "
+                             "addresses take up to %s\n",
+                             Opened.RateLimit, count, DurationText(Opened.Expected).c_str());
+        });
     if (summary.SendErrors)
         std::fprintf(stderr, "quillo-cli: %zu of %zu echo requests could not be sent (IP status %u)\n",
                      summary.SendErrors, summary.Sent, static_cast<unsigned>(summary.FirstSendError));
@@ -305,5 +340,9 @@ QUILLO_CLI_VERB("range", "range FIRST SECOND",
                 "      out at --rate a second (default 20000: a routed /16 in about 3 s), each\n"
                 "      waits --timeout ms (default 300) and is sent --retries more times (default\n"
                 "      0). On-link addresses are paced by the kernel's neighbour table limit\n"
-                "      (half of gc_thresh3 unresolved at once): an on-link /16 takes minutes.",
+                "      (half of gc_thresh3 unresolved at once): an on-link /16 takes minutes.\n"
+                "      Through the ICMP helper (a user whom net.ipv4.ping_group_range leaves out)\n"
+                "      requests go out at most 1000 a second after a burst of 256, and at most\n"
+                "      about 32 MB a second: a /16 takes about 66 s, and quillo-cli says how long\n"
+                "      before it starts. Exit 4 when some address could not be sent a request.",
                 &RunRange);

@@ -231,7 +231,7 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
 }
 
 TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink& Sink,
-                               const std::function<void(bool Permitted)>& OnOpened)
+                               const std::function<void(const TWideSweepSummary&)>& OnOpened)
 {
     TWideSweepSummary summary;
     summary.Asked = Targets.size();
@@ -242,8 +242,10 @@ TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink&
     const auto start = std::chrono::steady_clock::now();
     TRangeSweep sweep(std::move(Targets), std::move(Pace));
     summary.Permitted = sweep.Permitted();
+    summary.RateLimit = sweep.RateLimit();
+    summary.Expected = sweep.Expected();
     if (OnOpened)
-        OnOpened(sweep.Permitted());
+        OnOpened(summary);
     WriteRangeHeading(Sink);
     WriteSweepLines(
         sweep, Sink, RunHere, [] { return false; }, {},
@@ -254,6 +256,7 @@ TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink&
     summary.Sent = sweep.Sent();
     summary.SendErrors = sweep.SendErrors();
     summary.FirstSendError = sweep.FirstSendError();
+    summary.Unsent = sweep.Unsent();
     summary.Elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return summary;

@@ -108,14 +108,19 @@ struct TWideSweepSummary {
     std::size_t Sent = 0;                 // echo requests, retries included
     std::size_t SendErrors = 0;           // requests the system refused to send
     std::uint32_t FirstSendError = 0;     // IP status code of the first of them
+    std::size_t Unsent = 0;               // addresses no request could be sent to
+    int RateLimit = 0;                    // requests a second the ICMP helper allows; 0: no limit
+    std::chrono::milliseconds Expected{0}; // how long the sweep takes at most at its pace, ms
     std::chrono::milliseconds Elapsed{0}; // from the first request to the last verdict, ms
 };
 
 // The range command over any addresses, ascending (quillo-cli's CIDR, start-end and list
 // forms): the heading, then the lines of the window's sweep, on the caller's thread.
-// OnOpened (may be empty) learns whether echo requests can be sent.
+// OnOpened (may be empty) learns, before the first request, whether echo requests can be
+// sent, the way's rate limit and how long the sweep will take (Permitted, RateLimit and
+// Expected of the summary).
 TWideSweepSummary RunWideSweep(TSweepTargets Targets, TSweepPace Pace, TLogSink& Sink,
-                               const std::function<void(bool Permitted)>& OnOpened = {});
+                               const std::function<void(const TWideSweepSummary&)>& OnOpened = {});
 
 // ---- Port scan ------------------------------------------------------------------------
 

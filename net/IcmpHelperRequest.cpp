@@ -2,6 +2,7 @@
 
 #include "net/Ipv4Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -68,6 +69,44 @@ std::string_view Rest(std::string_view Line, std::size_t Skip)
 }
 
 } // namespace
+
+TIcmpHelperBudget::TIcmpHelperBudget(TClock::time_point Start)
+    : FRequests(IcmpHelperBurst), FBytes(static_cast<double>(IcmpHelperByteBurst)), FLast(Start)
+{
+}
+
+void TIcmpHelperBudget::Refill(TClock::time_point Now)
+{
+    if (Now <= FLast)
+        return;
+    const double seconds = std::chrono::duration<double>(Now - FLast).count();
+    FRequests = std::min<double>(IcmpHelperBurst, FRequests + seconds * IcmpHelperRate);
+    FBytes = std::min<double>(static_cast<double>(IcmpHelperByteBurst),
+                              FBytes + seconds * static_cast<double>(IcmpHelperByteRate));
+    FLast = Now;
+}
+
+TIcmpHelperBudget::TClock::time_point TIcmpHelperBudget::When(std::uint64_t Bytes, TClock::time_point Now)
+{
+    Refill(Now);
+    // A request larger than the byte burst waits for a full budget and takes it all.
+    const double bytes = std::min(static_cast<double>(Bytes), static_cast<double>(IcmpHelperByteBurst));
+    const double requestsShort = std::max(0.0, 1.0 - FRequests) / IcmpHelperRate;          // s
+    const double bytesShort = std::max(0.0, bytes - FBytes) / static_cast<double>(IcmpHelperByteRate); // s
+    const double wait = std::max(requestsShort, bytesShort);
+    if (wait <= 1e-9) // s; what floating point leaves over is no wait
+        return Now;
+    // Rounded up to whole nanoseconds, so that the budget has refilled by then.
+    return Now + std::chrono::nanoseconds(static_cast<std::int64_t>(wait * 1e9) + 1);
+}
+
+void TIcmpHelperBudget::Take(std::uint64_t Bytes, TClock::time_point Now)
+{
+    Refill(Now);
+    const double bytes = std::min(static_cast<double>(Bytes), static_cast<double>(IcmpHelperByteBurst));
+    FRequests = std::max(0.0, FRequests - 1);
+    FBytes = std::max(0.0, FBytes - bytes);
+}
 
 std::string IcmpHelperAddressText(std::uint32_t Address)
 {

@@ -20,6 +20,7 @@ TRangeSweep::TRangeSweep(std::string Prefix, int First, int Last, std::chrono::m
     FPace.Timeout = Timeout;
     FPace.Window = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, Window)), 1, MaxWindow);
     FOpen = FSocket->Open();
+    Opened();
 }
 
 TRangeSweep::TRangeSweep(TSweepTargets Targets, TSweepPace Pace)
@@ -32,6 +33,33 @@ TRangeSweep::TRangeSweep(TSweepTargets Targets, TSweepPace Pace)
         FInterval =
             std::chrono::duration_cast<TClock::duration>(std::chrono::nanoseconds(1000000000LL / FPace.Rate));
     FOpen = FSocket->Open();
+    Opened();
+}
+
+void TRangeSweep::Opened()
+{
+    if (!FOpen || FSocket->Path() != TIcmpPath::Helper)
+        return;
+    FThroughHelper = true;
+    // The helper's budget starts full when it starts, just before this one: it never has
+    // less than the sweep counts on.
+    FHelperBudget.emplace(Now());
+    // The helper frees an entry a moment after the sweep has reported its probe silent;
+    // a burst's worth of room covers the moment.
+    FPace.Window = std::min(FPace.Window, IcmpHelperMaxPending - 2 * IcmpHelperBurst);
+}
+
+std::chrono::milliseconds TRangeSweep::Expected() const
+{
+    const double requests = static_cast<double>(Count()) * (FPace.Retries + 1);
+    // Requests a second: the pace, the helper's limit, and the window over the time-out.
+    double rate = FPace.Window * 1000.0 / std::max<double>(1, static_cast<double>(FPace.Timeout.count()));
+    if (FPace.Rate > 0)
+        rate = std::min<double>(rate, FPace.Rate);
+    if (FThroughHelper)
+        rate = std::min<double>(rate, IcmpHelperRate);
+    const double ms = requests * 1000.0 / rate + static_cast<double>(FPace.Timeout.count()) * (FPace.Retries + 1);
+    return std::chrono::milliseconds(static_cast<std::int64_t>(ms + 0.5));
 }
 
 TRangeSweep::~TRangeSweep() = default;
@@ -42,7 +70,7 @@ std::size_t TRangeSweep::Count() const
                       : static_cast<std::size_t>(std::max<std::int64_t>(0, FLast - FFirst + 1));
 }
 
-bool TRangeSweep::Send(TProbe& Probe, std::uint16_t Sequence, TClock::time_point Now)
+bool TRangeSweep::Send(TProbe& Probe, std::uint16_t Sequence)
 {
     TIcmpSendOptions options;
     options.WaitMs = static_cast<std::uint32_t>(FPace.Timeout.count());
@@ -51,15 +79,18 @@ bool TRangeSweep::Send(TProbe& Probe, std::uint16_t Sequence, TClock::time_point
     if (status != IpStatus::Success) {
         if (FSendErrors++ == 0)
             FFirstSendError = status;
-        Probe.State = TState::Silent;
+        Probe.State = Probe.Sent ? TState::Silent : TState::Unsent;
         return false;
     }
-    Probe.Deadline = Now + FPace.Timeout;
+    Probe.Sent = true;
+    // From when it went: through the helper each send waits for the helper's word, and a
+    // burst of them may take a while on a busy machine.
+    Probe.Deadline = this->Now() + FPace.Timeout;
     FTimers.emplace_back(Probe.Deadline, Sequence);
     return true;
 }
 
-void TRangeSweep::AddProbe(std::size_t Index, TClock::time_point Now)
+void TRangeSweep::AddProbe(std::size_t Index)
 {
     TProbe probe;
     bool readable = true;
@@ -80,22 +111,31 @@ void TRangeSweep::AddProbe(std::size_t Index, TClock::time_point Now)
     if (!FOpen || !readable || IsThisNetworkAddress(added.Destination))
         added.State = TState::Silent;
     else
-        Send(added, sequence, Now);
+        Send(added, sequence);
 }
 
 TRangeSweep::TClock::time_point TRangeSweep::SendDue(TClock::time_point Now)
 {
     if (FInterval.count() > 0 && FNextSendTime < Now - PaceBurst)
         FNextSendTime = Now - PaceBurst;
-    const auto slotDue = [&] { return FInterval.count() == 0 || FNextSendTime <= Now; };
-    const auto takeSlot = [&] { FNextSendTime += FInterval; };
+    // An echo request of the sweep: no data.
+    const std::uint64_t bytes = IcmpHelperDatagramBytes(0);
+    const auto slotDue = [&] {
+        return (FInterval.count() == 0 || FNextSendTime <= Now) &&
+               (!FHelperBudget || FHelperBudget->When(bytes, Now) <= Now);
+    };
+    const auto takeSlot = [&] {
+        FNextSendTime += FInterval;
+        if (FHelperBudget)
+            FHelperBudget->Take(bytes, Now);
+    };
     // Retries first: their addresses are the oldest under way.
     while (!FResends.empty() && slotDue()) {
         const std::uint16_t sequence = FResends.front();
         FResends.pop_front();
         const std::size_t index = static_cast<std::uint16_t>(sequence - FFrontSequence);
         if (index < FProbes.size() && FProbes[index].State == TState::Pending) {
-            Send(FProbes[index], sequence, Now);
+            Send(FProbes[index], sequence);
             takeSlot();
         }
     }
@@ -110,13 +150,16 @@ TRangeSweep::TClock::time_point TRangeSweep::SendDue(TClock::time_point Now)
                 FOnLinkHeld.push_back(Now + FPace.Links->ResolveHold);
             }
         }
-        AddProbe(FNextToSend++, Now);
+        AddProbe(FNextToSend++);
         takeSlot();
     }
     const bool more = !FResends.empty() || (FNextToSend < Count() && FProbes.size() < FPace.Window);
     if (!more)
         return TClock::time_point::max();
-    return FInterval.count() == 0 ? Now : FNextSendTime;
+    auto due = FInterval.count() == 0 ? Now : std::max(Now, FNextSendTime);
+    if (FHelperBudget)
+        due = std::max(due, FHelperBudget->When(bytes, Now));
+    return due;
 }
 
 void TRangeSweep::ExpireTimers(TClock::time_point Now)
@@ -153,7 +196,7 @@ void TRangeSweep::Settle(std::uint16_t Sequence, bool Answered, TClock::time_poi
 bool TRangeSweep::Next(TSweepResult& Result)
 {
     for (;;) {
-        const auto now = TClock::now();
+        const auto now = Now();
         ExpireTimers(now); // first: the retries it queues go out in SendDue below
         const auto nextSend = SendDue(now);
         if (FProbes.empty() && FNextToSend >= Count())
@@ -171,6 +214,8 @@ bool TRangeSweep::Next(TSweepResult& Result)
     Result.Value = front.Value;
     Result.Address = std::move(front.Address);
     Result.Answered = front.State == TState::Answered;
+    Result.Unsent = front.State == TState::Unsent;
+    FUnsent += Result.Unsent ? 1 : 0;
     FProbes.pop_front();
     ++FFrontSequence;
     return true;

@@ -9,12 +9,17 @@
 // answer to a probe already reported falls outside the window. FTimers holds one entry per
 // request sent, in the order sent (so also by deadline, the time-out being the same for
 // all); an entry whose probe has since been decided, or sent again, is passed over.
+// Through the ICMP helper the sweep keeps to the helper's budget (IcmpHelperRate requests
+// a second after a burst of IcmpHelperBurst) and to fewer probes under way than the
+// helper has entries, so that no request waits or fails there.
+#include "net/IcmpHelperRequest.h"
 #include "net/LinkRoutes.h"
 #include "net/RangeTargets.h"
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +30,7 @@ struct TSweepResult {
     int Value = 0;       // last field
     std::string Address; // dotted
     bool Answered = false;
+    bool Unsent = false; // no request to it could be sent (not answered either)
 };
 
 // How a wide sweep goes about its probes.
@@ -34,6 +40,9 @@ struct TSweepPace {
     std::chrono::milliseconds Timeout{300}; // per request, ms
     std::size_t Window = 256;               // probes sent and not yet reported, at most
     std::optional<TLinkRoutes> Links;       // when set: on-link targets paced by its limit
+    // The sweep's clock; unset: the steady clock. Answers carry the kernel's receive time
+    // on the steady clock, and count only when it is not past their deadline.
+    std::function<std::chrono::steady_clock::time_point()> Clock;
 };
 
 class TRangeSweep
@@ -62,21 +71,32 @@ class TRangeSweep
     std::uint32_t FirstSendError() const { return FFirstSendError; }
     // Requests sent, retries included.
     std::size_t Sent() const { return FSent; }
+    // Addresses reported so far to which no request could be sent.
+    std::size_t Unsent() const { return FUnsent; }
+    // Requests a second the way of sending allows (the ICMP helper's IcmpHelperRate), 0
+    // when it sets no limit.
+    int RateLimit() const { return FThroughHelper ? IcmpHelperRate : 0; }
+    // How long the whole sweep takes at most at the pace it goes: every request at the
+    // pace (every silent address retried), and the last ones' time-outs.
+    std::chrono::milliseconds Expected() const;
 
   private:
     using TClock = std::chrono::steady_clock;
-    enum class TState { Pending, Answered, Silent };
+    enum class TState { Pending, Answered, Silent, Unsent };
     struct TProbe {
         int Value = 0;
         std::string Address;
         std::uint32_t Destination = 0; // network byte order
         TClock::time_point Deadline;   // of the latest request
         int AttemptsLeft = 0;
+        bool Sent = false; // a request to it went out
         TState State = TState::Pending;
     };
     std::size_t Count() const;
-    void AddProbe(std::size_t Index, TClock::time_point Now);
-    bool Send(TProbe& Probe, std::uint16_t Sequence, TClock::time_point Now);
+    TClock::time_point Now() const { return FPace.Clock ? FPace.Clock() : TClock::now(); }
+    void Opened();
+    void AddProbe(std::size_t Index);
+    bool Send(TProbe& Probe, std::uint16_t Sequence);
     // Sends what is due by Now; gives when the next send falls due (max() when none can).
     TClock::time_point SendDue(TClock::time_point Now);
     void ExpireTimers(TClock::time_point Now);
@@ -103,4 +123,7 @@ class TRangeSweep
     std::size_t FSendErrors = 0;
     std::uint32_t FFirstSendError = 0;
     std::size_t FSent = 0;
+    std::size_t FUnsent = 0;
+    bool FThroughHelper = false;
+    std::optional<TIcmpHelperBudget> FHelperBudget; // the helper's budget, as the helper keeps it
 };

@@ -409,10 +409,13 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadOne()
         if (!FRaw)
             if (auto error = ReadError())
                 return error;
-        std::uint8_t buf[2048];
+        // Room for the largest datagram (a raw IPv4 socket reads the IP header too), and
+        // MSG_TRUNC below makes the length the datagram's own should it be larger still.
+        FReceiveBuffer.resize(65536);
+        std::uint8_t* const buf = FReceiveBuffer.data();
         alignas(cmsghdr) char control[256];
         sockaddr_storage from{};
-        iovec io{buf, sizeof buf};
+        iovec io{buf, FReceiveBuffer.size()};
         msghdr msg{};
         msg.msg_name = &from;
         msg.msg_namelen = sizeof from;
@@ -420,12 +423,14 @@ std::optional<TIcmpAnswer> TIcmpSocket::TImpl::ReadOne()
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
-        const ssize_t got = recvmsg(FFd, &msg, MSG_DONTWAIT);
+        const ssize_t got = recvmsg(FFd, &msg, MSG_DONTWAIT | MSG_TRUNC);
         if (got < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return FRaw ? std::nullopt : ReadError();
             continue; // EINTR, or a datagram socket's pending error: its details are queued
         }
+        // The datagram's own length. Only headers are read below, all within the buffer
+        // (which holds 65,536 bytes whenever the datagram is longer).
         const std::size_t n = static_cast<std::size_t>(got);
         const std::uint8_t* icmp = buf;
         std::size_t icmpSize = n;

@@ -3,6 +3,8 @@
 // ICMP helper. Only code in this folder sees it; the helper program waits on its descriptor.
 #include "net/IcmpSocket.h"
 
+#include <vector>
+
 class TIcmpHelperLink;
 
 class TIcmpSocket::TImpl
@@ -43,6 +45,7 @@ class TIcmpSocket::TImpl
     bool FIpv6 = false;            // ICMPv6 over IPv6 (kernel sockets only)
     std::uint16_t FIdentifier = 0; // raw sockets only; the kernel sets it on datagram sockets
     TIcmpSendOptions FApplied{-1, 0, 0};
+    std::vector<std::uint8_t> FReceiveBuffer; // one datagram, bytes
 };
 
 // The kernel socket's descriptor of an open socket, -1 when it goes through the helper.

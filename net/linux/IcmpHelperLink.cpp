@@ -2,15 +2,16 @@
 
 #include "net/IcmpHelperRequest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,11 +19,10 @@
 namespace
 {
 
-// Time the helper may take to start, open its socket and say so, and to confirm a send.
+// Time the helper may take to start, open its socket and say so, and to confirm a send
+// (a request beyond its budget waits there: 2 ms at most for one that keeps to it).
 constexpr auto StartLimit = std::chrono::seconds(5);
 constexpr auto ConfirmLimit = std::chrono::seconds(2);
-// How long each request stays open in the helper; every caller waits less than this.
-constexpr std::uint32_t HelperTimeout = IcmpHelperMaxTimeout; // ms
 
 std::string OwnFolder()
 {
@@ -50,19 +50,41 @@ TIcmpAnswer ToAnswer(const TIcmpHelperAnswer& Answer)
 
 } // namespace
 
+// Test programs choose their helper through this (tests/testbed/Testbed.cpp defines it).
+// Nothing that is installed links a definition: there it is null, and no environment
+// variable or other path can name a helper.
+extern "C" const char* QuilloTestIcmpHelperPath() __attribute__((weak));
+
 std::string IcmpHelperPath()
 {
-    if (const char* chosen = std::getenv("QUILLO_ICMP_HELPER"); chosen && *chosen)
-        return chosen;
-    const std::string installed =
-        std::filesystem::path(OwnFolder() + "/" + QUILLO_ICMP_HELPER_FROM_BIN).lexically_normal().string();
-    if (access(installed.c_str(), X_OK) == 0)
-        return installed;
-#ifdef QUILLO_ICMP_HELPER_BUILD_PATH
-    if (access(QUILLO_ICMP_HELPER_BUILD_PATH, X_OK) == 0)
-        return QUILLO_ICMP_HELPER_BUILD_PATH;
-#endif
-    return installed;
+    if (QuilloTestIcmpHelperPath)
+        if (const char* chosen = QuilloTestIcmpHelperPath(); chosen && *chosen)
+            return chosen;
+    // Only beside this program: no environment, no other folder. Any other place could be
+    // one a user may create, and other users (or an administrator giving it cap_net_raw)
+    // would then run that user's program.
+    return std::filesystem::path(OwnFolder() + "/" + QUILLO_ICMP_HELPER_FROM_BIN).lexically_normal().string();
+}
+
+bool RootOwnedAllTheWayUp(const std::string& Path)
+{
+    if (Path.empty() || Path[0] != '/')
+        return false;
+    std::string at = std::filesystem::path(Path).lexically_normal().string();
+    for (;;) {
+        struct stat st{};
+        if (lstat(at.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != 0)
+            return false;
+        // Writable by others only as a sticky folder (/tmp), where nobody else may rename
+        // or replace what root owns in it.
+        const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
+            return false;
+        if (at == "/")
+            return true;
+        const std::size_t slash = at.rfind('/');
+        at = slash == 0 ? std::string("/") : at.substr(0, slash);
+    }
 }
 
 TIcmpHelperLink::~TIcmpHelperLink()
@@ -126,8 +148,12 @@ bool TIcmpHelperLink::Start(std::string& Error)
         if (answer && answer->Kind == TIcmpHelperAnswer::TKind::Unavailable) {
             Stop();
             // Its reasons are ours again; what it lacks is the capability the package gives it.
-            Error = "the ICMP helper " + FPath +
-                    " cannot send either (it needs cap_net_raw: setcap cap_net_raw+ep " + FPath + ")";
+            // Advice to give a file cap_net_raw is only for a file nobody but root can
+            // replace.
+            Error = "the ICMP helper " + FPath + " cannot send either (it needs cap_net_raw" +
+                    (RootOwnedAllTheWayUp(FPath)
+                         ? ": setcap cap_net_raw+ep " + FPath + ")"
+                         : "; it is not root-owned all the way up to /, so it must not be given that)");
             return false;
         }
     }
@@ -179,7 +205,9 @@ std::uint32_t TIcmpHelperLink::SendEcho(std::uint32_t Destination, std::uint16_t
     TIcmpHelperRequest request;
     request.Sequence = Sequence;
     request.Destination = Destination;
-    request.Timeout = HelperTimeout;
+    // The helper frees the request's entry when the caller's own wait is over: a longer
+    // time-out would keep entries nobody waits for, and a wide sweep would run out of them.
+    request.Timeout = std::clamp<std::uint32_t>(Options.WaitMs, 1, IcmpHelperMaxTimeout);
     request.Size = static_cast<std::uint32_t>(Size);
     request.Ttl = Options.Ttl < 0 ? 0 : Options.Ttl & 0xff;
     request.Tos = Options.Tos & 0xff;

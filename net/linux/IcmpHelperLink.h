@@ -1,8 +1,8 @@
 #pragma once
 // Quillo's side of the ICMP helper: starts the helper program as a child joined by a
 // socket pair, hands it echo requests and reads its answers back as TIcmpAnswer. The
-// helper's file: $QUILLO_ICMP_HELPER, else the installed helper beside this program's
-// bin/ folder, else the one of the build tree.
+// helper's file is looked for only beside this program: ../libexec/quillo/ from its own
+// folder (installed and in the build tree alike).
 #include "net/IcmpSocket.h"
 
 #include <chrono>
@@ -13,6 +13,11 @@
 #include <sys/types.h>
 
 std::string IcmpHelperPath();
+
+// True when Path and every folder above it up to / belong to root and no one else may
+// write to them (a sticky folder such as /tmp excepted): only then may a refusal advise
+// giving the file cap_net_raw.
+bool RootOwnedAllTheWayUp(const std::string& Path);
 
 class TIcmpHelperLink
 {

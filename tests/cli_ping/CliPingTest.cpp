@@ -5,7 +5,9 @@
 #include "support/CliRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -16,23 +18,85 @@
 
 namespace
 {
-// quillo-cli as an ordinary user (nobody, no capabilities) in a network namespace of its
-// own: only loopback, and ping_group_range at the kernel's default "1 0", as on a Debian
-// 12 desktop. Helper is the ICMP helper it is to use. Needs root to set up.
-TCliRun RunCliAsOrdinaryUser(const std::string& Helper, const std::vector<std::string>& Args)
+// Command as an ordinary user (nobody, no capabilities). OwnNetwork: in a network namespace
+// of its own with only loopback, and ping_group_range at the kernel's default "1 0", as on
+// a Debian 12 desktop; else in this process's namespace (the testbed's). Needs root.
+TCliRun RunAsNobody(const std::vector<std::string>& Command, bool OwnNetwork = true,
+                    const TCliRunOptions& Options = {})
 {
-    std::vector<std::string> argv{"unshare",
-                                  "--net",
-                                  "--",
-                                  "sh",
-                                  "-c",
-                                  "ip link set lo up || exit 77\n"
-                                  "exec setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all "
-                                  "env QUILLO_ICMP_HELPER=\"$0\" \"$@\"",
-                                  Helper,
-                                  CliPath()};
-    argv.insert(argv.end(), Args.begin(), Args.end());
-    return RunProgram(argv);
+    std::vector<std::string> argv;
+    if (OwnNetwork)
+        argv = {"unshare", "--net", "--", "sh", "-c", "ip link set lo up || exit 77\nexec \"$@\"", "sh"};
+    for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"})
+        argv.push_back(word);
+    argv.insert(argv.end(), Command.begin(), Command.end());
+    return RunProgram(argv, Options);
+}
+
+// quillo-cli and, when asked, the ICMP helper copied into a folder of the test's own, laid
+// out as installed: DIR/bin/quillo-cli and the helper where it looks, beside itself
+// (../libexec/quillo/ as in the build tree). Capable: the helper's copy gets cap_net_raw.
+// Owner: who owns the folder and everything in it. Removed at the end.
+struct TInstalledCopy {
+    std::string Dir, Cli, Helper;
+    std::string Why; // why it could not be made; empty when it was
+    TInstalledCopy(bool WithHelper, bool Capable, uid_t Owner = 0)
+    {
+        char dir[] = "/tmp/quillo-install-XXXXXX";
+        if (!mkdtemp(dir)) {
+            Why = "mkdtemp failed";
+            return;
+        }
+        Dir = dir;
+        chmod(dir, 0755);
+        const std::filesystem::path cli(CliPath());
+        const auto fromBin = std::filesystem::relative(QUILLO_ICMP_HELPER_PATH, cli.parent_path());
+        Cli = Dir + "/bin/quillo-cli";
+        Helper = (std::filesystem::path(Dir + "/bin") / fromBin).lexically_normal().string();
+        std::filesystem::create_directories(Dir + "/bin");
+        std::filesystem::copy_file(cli, Cli);
+        if (WithHelper) {
+            std::filesystem::create_directories(std::filesystem::path(Helper).parent_path());
+            std::filesystem::copy_file(QUILLO_ICMP_HELPER_PATH, Helper);
+        }
+        RunProgram({"chmod", "-R", "u=rwX,go=rX", Dir});
+        if (Owner != 0)
+            RunProgram({"chown", "-R", std::to_string(Owner) + ":" + std::to_string(Owner), Dir});
+        if (WithHelper && Capable) {
+            const TCliRun setcap = RunProgram({"setcap", "cap_net_raw+ep", Helper});
+            if (setcap.ExitCode != 0)
+                Why = "cannot give the helper cap_net_raw here: " + setcap.Err;
+        }
+    }
+    ~TInstalledCopy()
+    {
+        if (!Dir.empty())
+            std::filesystem::remove_all(Dir);
+    }
+};
+
+#define QUILLO_NEEDS_ROOT_FOR_NOBODY()                                                                     \
+    do {                                                                                                     \
+        if (geteuid() != 0 || Testbed::InsideIcmpNamespace())                                                \
+            GTEST_SKIP() << "needs root: copies quillo-cli and the ICMP helper into a folder of its own, "    \
+                            "gives the helper cap_net_raw and runs quillo-cli as nobody";                    \
+    } while (0)
+
+std::string Compact(std::string Text)
+{
+    Text.erase(std::remove_if(Text.begin(), Text.end(), [](char c) { return c == ' ' || c == '\n'; }),
+               Text.end());
+    return Text;
+}
+
+// The whole number a compact JSON document holds for Member, -1 when it has none.
+long long JsonNumber(const std::string& Json, const std::string& Member)
+{
+    const std::string key = "\"" + Member + "\":";
+    const std::size_t at = Json.find(key);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoll(Json.c_str() + at + key.size());
 }
 
 std::string WithoutTimes(const std::string& Out)
@@ -212,65 +276,181 @@ TEST(CliPing, RangeSaysSoWhenPingingIsNotPermitted)
 }
 
 // The Debian 12 case: an ordinary user whose groups ping_group_range leaves out. With the
-// packaged helper (a copy given cap_net_raw) ping and range work and write exactly the
-// lines of a direct socket; --verbose names the way. Without it, the reason is plain.
+// packaged helper (a copy given cap_net_raw, installed beside quillo-cli) ping and range
+// work and write exactly the lines of a direct socket; --verbose names the way. Without
+// the capability, the reason is plain, and names the setcap that would mend it.
 TEST(CliPing, OrdinaryUserPingsThroughTheHelperWithTheSameLines)
 {
-    if (geteuid() != 0 || Testbed::InsideIcmpNamespace())
-        GTEST_SKIP()
-            << "needs root: gives a copy of the ICMP helper cap_net_raw and runs quillo-cli as nobody "
-               "in a network namespace of its own";
-    char dir[] = "/tmp/quillo-helper-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    chmod(dir, 0755);
-    const std::string helper = std::string(dir) + "/quillo-icmp-helper";
-    {
-        std::ifstream from(QUILLO_ICMP_HELPER_PATH, std::ios::binary);
-        std::ofstream to(helper, std::ios::binary);
-        to << from.rdbuf();
-    }
-    chmod(helper.c_str(), 0755);
-    struct TCleanup {
-        std::string Helper, Dir;
-        ~TCleanup()
-        {
-            unlink(Helper.c_str());
-            rmdir(Dir.c_str());
-        }
-    } cleanup{helper, dir};
-    const TCliRun setcap = RunProgram({"setcap", "cap_net_raw+ep", helper});
-    if (setcap.ExitCode != 0)
-        GTEST_SKIP() << "cannot give the helper cap_net_raw here: " << setcap.Err;
+    QUILLO_NEEDS_ROOT_FOR_NOBODY();
+    const TInstalledCopy installed(true, true);
+    if (!installed.Why.empty())
+        GTEST_SKIP() << installed.Why;
 
     const TCliRun direct = RunCli({"ping", "127.0.0.1"});
     ASSERT_EQ(direct.ExitCode, 0) << direct.Err;
-    const TCliRun ping = RunCliAsOrdinaryUser(helper, {"--verbose", "ping", "127.0.0.1"});
+    const TCliRun ping = RunAsNobody({installed.Cli, "--verbose", "ping", "127.0.0.1"});
     if (ping.ExitCode == 77 || ping.Err.find("unshare:") != std::string::npos)
         GTEST_SKIP() << "no network namespace can be made here: " << ping.Err;
     EXPECT_EQ(ping.ExitCode, 0) << ping.Err;
-    EXPECT_EQ(ping.Err, "quillo-cli: ICMP echo through the ICMP helper " + helper + "\n");
+    EXPECT_EQ(ping.Err, "quillo-cli: ICMP echo through the ICMP helper " + installed.Helper + "\n");
     EXPECT_EQ(WithoutTimes(ping.Out), WithoutTimes(direct.Out));
 
-    const TCliRun range = RunCliAsOrdinaryUser(helper, {"range", "127.0.0.1", "1.1.1.4"});
+    const TCliRun range = RunAsNobody({installed.Cli, "range", "127.0.0.1", "1.1.1.4"});
     EXPECT_EQ(range.ExitCode, 0) << range.Err;
     EXPECT_EQ(range.Err, "");
     EXPECT_EQ(range.Out, "Testing For Range of IP\n\nTest Ip  127.0.0.1  Ok\nTest Ip  127.0.0.2  Ok\n"
                          "Test Ip  127.0.0.3  Ok\nTest Ip  127.0.0.4  Ok\n");
 
-    // The build tree's helper has no capability: no way is left, and quillo-cli says why.
+    // A helper without the capability: no way is left, and quillo-cli says why.
+    const TInstalledCopy incapable(true, false);
     const std::string reason =
         "quillo-cli: ICMP echo is not available: net.ipv4.ping_group_range is \"1 0\", which "
         "leaves out this user's groups; this process has no cap_net_raw for a raw ICMP "
-        "socket; the ICMP helper " QUILLO_ICMP_HELPER_PATH " cannot send either (it needs "
-        "cap_net_raw: setcap cap_net_raw+ep " QUILLO_ICMP_HELPER_PATH ")\n";
-    const TCliRun noPing = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"ping", "127.0.0.1"});
+        "socket; the ICMP helper " +
+        incapable.Helper + " cannot send either (it needs cap_net_raw: setcap cap_net_raw+ep " +
+        incapable.Helper + ")\n";
+    const TCliRun noPing = RunAsNobody({incapable.Cli, "ping", "127.0.0.1"});
     EXPECT_EQ(noPing.ExitCode, 3); // not permitted
     EXPECT_EQ(noPing.Out, "Resolving host '127.0.0.1'\nHost '127.0.0.1' is 127.0.0.1\n"
                           "Unable to get IPv4 ICMP handle\n"
                           "Cannot ping host (127.0.0.1) : General failure. Status = 0\n");
     EXPECT_EQ(noPing.Err, reason);
-    const TCliRun noRange = RunCliAsOrdinaryUser(QUILLO_ICMP_HELPER_PATH, {"range", "127.0.0.1", "1.1.1.4"});
+    const TCliRun noRange = RunAsNobody({incapable.Cli, "range", "127.0.0.1", "1.1.1.4"});
     EXPECT_EQ(noRange.ExitCode, 3);
     EXPECT_EQ(noRange.Out, "Testing For Range of IP\n\n" + std::string(PingText::PingNotPermitted) + "\n");
     EXPECT_EQ(noRange.Err, reason);
+}
+
+// An installed quillo-cli starts no helper but the one beside it: not one an environment
+// variable names, not the build tree's. And it advises giving a helper cap_net_raw only
+// where nobody but root could have put that file there.
+TEST(CliPing, InstalledProgramsTakeOnlyTheHelperBesideThem)
+{
+    QUILLO_NEEDS_ROOT_FOR_NOBODY();
+    const TInstalledCopy capable(true, true);
+    if (!capable.Why.empty())
+        GTEST_SKIP() << capable.Why;
+    const std::string helperFromBin =
+        std::filesystem::relative(QUILLO_ICMP_HELPER_PATH, std::filesystem::path(CliPath()).parent_path());
+    struct TCase {
+        const char* What;
+        bool WithHelper;
+        uid_t Owner;
+        bool NameCapableHelper; // QUILLO_ICMP_HELPER names the capable copy
+        std::string ErrTail;    // how the reason ends, after the helper's path
+    };
+    const TCase cases[] = {
+        {"no helper beside it, another named", false, 0, true, " cannot be started: No such file or directory\n"},
+        {"no helper beside it", false, 0, false, " cannot be started: No such file or directory\n"},
+        {"a helper in a folder nobody owns", true, 65534, false,
+         " cannot send either (it needs cap_net_raw; it is not root-owned all the way up to /, so it must not "
+         "be given that)\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TInstalledCopy installed(c.WithHelper, false, c.Owner);
+        std::vector<std::string> command{installed.Cli, "ping", "127.0.0.1"};
+        if (c.NameCapableHelper)
+            command.insert(command.begin(), {"env", "QUILLO_ICMP_HELPER=" + capable.Helper});
+        const TCliRun run = RunAsNobody(command);
+        if (run.ExitCode == 77 || run.Err.find("unshare:") != std::string::npos)
+            GTEST_SKIP() << "no network namespace can be made here: " << run.Err;
+        EXPECT_EQ(run.ExitCode, 3) << run.Err;
+        const std::string own = installed.Dir + "/" +
+                                (std::filesystem::path("bin") / helperFromBin).lexically_normal().string();
+        EXPECT_NE(run.Err.find("the ICMP helper " + own + c.ErrTail), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find(QUILLO_ICMP_HELPER_PATH), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find(capable.Dir), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find("setcap"), std::string::npos) << run.Err;
+    }
+}
+
+// Through the helper a sweep keeps to its budget: it says before it starts how long the
+// range takes at the helper's rate, takes at least the time that rate gives, and loses no
+// address on the way.
+TEST(CliPing, SweepThroughTheHelperKeepsToItsRate)
+{
+    QUILLO_NEEDS_ROOT_FOR_NOBODY();
+    const TInstalledCopy installed(true, true);
+    if (!installed.Why.empty())
+        GTEST_SKIP() << installed.Why;
+    // 1022 addresses; all but the first burst of 256 wait for the rate of 1000 a second.
+    const TCliRun run = RunAsNobody({installed.Cli, "--json", "range", "127.0.4.0/22", "--rate", "1000000"});
+    if (run.ExitCode == 77 || run.Err.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "no network namespace can be made here: " << run.Err;
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "quillo-cli: the ICMP helper sends at most 1000 echo requests a second: 1022 addresses "
+                       "take up to 1 s\n");
+    const std::string json = Compact(run.Out);
+    EXPECT_EQ(JsonNumber(json, "answering_count"), 1022) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "send_errors"), 0) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "unsent_count"), 0) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "helper_rate"), 1000) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "expected_ms"), 1022 + 300) << run.Out;
+    EXPECT_GE(JsonNumber(json, "elapsed_ms"), (1022 - 256) * 1000 / 1000 - 50) << run.Out;
+}
+
+// An ordinary user sweeps more of the testbed's routed block through the helper than it
+// has entries: the helper frees each entry when its time-out passes and the sweep keeps to
+// the helper's pace, so no request fails and every answering address is found.
+TEST(CliPing, WideSweepThroughTheHelperLosesNoAddress)
+{
+    QUILLO_NEEDS_ROOT_FOR_NOBODY();
+    QUILLO_TESTBED_TEST();
+    const TInstalledCopy installed(true, true);
+    if (!installed.Why.empty())
+        GTEST_SKIP() << installed.Why;
+    const TCliRun run =
+        RunAsNobody({installed.Cli, "--json", "range", "10.214.0.0/19"}, false, {.TimeoutSeconds = 60});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "quillo-cli: the ICMP helper sends at most 1000 echo requests a second: 8190 addresses "
+                       "take up to 8 s\n");
+    std::string expected; // those of the testbed's answering addresses inside the /19
+    for (int k = 0; k * 211 + 7 < 8191; ++k)
+        expected += "\"" + Testbed::RoutedAnswering()[static_cast<std::size_t>(k)] + "\",";
+    const std::string json = Compact(run.Out);
+    EXPECT_NE(json.find("\"answering\":[" + expected.substr(0, expected.size() - 1) + "]"), std::string::npos)
+        << run.Out;
+    EXPECT_EQ(JsonNumber(json, "send_errors"), 0) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "unsent_count"), 0) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "requests_sent"), 8190) << run.Out;
+}
+
+// Addresses no request could be sent to (no route to them) make an incomplete sweep: exit
+// code 4 whatever answered, counted apart from the silent ones.
+TEST(CliPing, SweepWithUnsentAddressesIsNoSuccess)
+{
+    QUILLO_TESTBED_TEST();
+    char listName[] = "/tmp/quillo-range-list-XXXXXX";
+    const int fd = mkstemp(listName);
+    ASSERT_GE(fd, 0);
+    // 10.214.0.7 answers, 10.214.0.8 is silent, 10.216.0.0/24 has no route in the testbed.
+    const std::string list = "10.214.0.7\n10.214.0.8\n10.216.0.1\n10.216.0.2\n";
+    ASSERT_EQ(write(fd, list.data(), list.size()), static_cast<ssize_t>(list.size()));
+    close(fd);
+    const TCliRun run = RunCli({"--json", "range", "--list", listName});
+    unlink(listName);
+    EXPECT_EQ(run.ExitCode, 4) << run.Err;
+    EXPECT_NE(run.Err.find("quillo-cli: the sweep is incomplete: 2 of 4 addresses could not be sent an echo "
+                           "request (IP status 11002)\n"),
+              std::string::npos)
+        << run.Err;
+    const std::string json = Compact(run.Out);
+    EXPECT_EQ(JsonNumber(json, "answering_count"), 1) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "silent_count"), 1) << run.Out;
+    EXPECT_EQ(JsonNumber(json, "unsent_count"), 2) << run.Out;
+    EXPECT_NE(json.find("\"code\":4"), std::string::npos) << run.Out;
+}
+
+// --rate paces the requests: a sweep of 200 addresses at 100 a second cannot be over
+// before 199 intervals of 10 ms have passed, whatever answers.
+TEST(CliPing, RateSetsTheSweepsPace)
+{
+    QUILLO_TESTBED_TEST();
+    const auto start = std::chrono::steady_clock::now();
+    const TCliRun run = RunCli({"range", "10.214.0.1-10.214.0.200", "--rate", "100", "--timeout", "50"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Testing For Range of IP\n\nTest Ip  10.214.0.7  Ok\n");
+    EXPECT_GE(took, std::chrono::milliseconds(1990 - 5)); // the pace lets 5 ms go at once
 }

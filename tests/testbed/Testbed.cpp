@@ -191,3 +191,13 @@ TRunResult RunCurrentTestInside()
 }
 
 } // namespace Testbed
+
+// The ICMP helper of test programs (net/linux/IcmpHelperLink.cpp asks for it): the one
+// $QUILLO_ICMP_HELPER names, else the build tree's. Installed programs link no such thing
+// and look only beside themselves.
+extern "C" const char* QuilloTestIcmpHelperPath()
+{
+    if (const char* chosen = std::getenv("QUILLO_ICMP_HELPER"); chosen && *chosen)
+        return chosen;
+    return QUILLO_ICMP_HELPER_BUILD_PATH;
+}
