@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -250,4 +252,155 @@ TEST(IcmpHelperProgram, RefusesABadLineAndEnds)
         EXPECT_EQ(Lines(run.Output), c.Expected) << c.Input;
         EXPECT_EQ(run.ExitCode, c.Expected.size() == 1 ? 0 : 2) << c.Input;
     }
+}
+
+// The budget the helper keeps: a burst of 256 requests, then one a millisecond; bytes
+// likewise, the largest echo every 2 ms after a burst of 1 MiB. An idle spell never
+// earns more than the burst.
+TEST(IcmpHelperBudget, BurstThenTheSustainedRate)
+{
+    using namespace std::chrono;
+    const auto t0 = steady_clock::time_point() + hours(1);
+    const std::uint64_t small = IcmpHelperDatagramBytes(0), largest = IcmpHelperDatagramBytes(IcmpHelperMaxSize);
+    struct TCase {
+        const char* What;
+        std::uint64_t Bytes;
+        int Burst;                // requests that go at once
+        nanoseconds SteadySpacing; // between requests after the burst
+    };
+    const TCase cases[] = {
+        {"small requests", small, 256, milliseconds(1)},
+        {"the largest requests", largest, 16, nanoseconds(largest * 1'000'000'000 / (500 * 65536))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TIcmpHelperBudget budget(t0);
+        for (int i = 0; i < c.Burst; ++i) {
+            ASSERT_EQ(budget.When(c.Bytes, t0), t0) << i;
+            budget.Take(c.Bytes, t0);
+        }
+        // After the burst, requests go at the sustained rate only: 1,000 of them take
+        // 1,000 spacings, give or take one.
+        auto at = t0;
+        for (int i = 0; i < 1000; ++i) {
+            const auto when = budget.When(c.Bytes, at);
+            ASSERT_GT(when, at) << i;
+            at = when;
+            budget.Take(c.Bytes, at);
+        }
+        EXPECT_GE(at - t0, 999 * c.SteadySpacing);
+        EXPECT_LE(at - t0, 1001 * c.SteadySpacing);
+        // A long pause refills the burst, and no more than it.
+        const auto later = at + hours(1);
+        for (int i = 0; i < c.Burst; ++i) {
+            ASSERT_EQ(budget.When(c.Bytes, later), later) << i;
+            budget.Take(c.Bytes, later);
+        }
+        EXPECT_GT(budget.When(c.Bytes, later), later);
+    }
+}
+
+// The helper itself keeps the budget whatever its caller writes: requests written all at
+// once go out no faster than it allows, and every one of them is answered or times out.
+TEST(IcmpHelperProgram, KeepsItsBudgetAndAnswersEveryRequest)
+{
+    QUILLO_ICMP_TEST();
+    struct TCase {
+        const char* What;
+        int Count;
+        std::uint32_t Size;
+        std::chrono::milliseconds AtLeast; // what the budget makes the requests take
+    };
+    const TCase cases[] = {
+        // 600 - 256 requests beyond the burst at 1,000 a second.
+        {"many small requests", 600, 0, std::chrono::milliseconds(344 - 20)},
+        // 120 x 65,527 bytes less the burst of 1 MiB, at 32,768,000 bytes a second.
+        {"the largest requests", 120, IcmpHelperMaxSize, std::chrono::milliseconds(208 - 20)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string input;
+        for (int i = 0; i < c.Count; ++i)
+            input += "echo " + std::to_string(i) + " 127.0.0." + std::to_string(1 + i % 200) + " 5000 " +
+                     std::to_string(c.Size) + " 0 0 0\n";
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = RunHelper(input);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(run.ExitCode, 0) << run.Output.substr(0, 500);
+        EXPECT_GE(took, c.AtLeast);
+        std::vector<int> sent(static_cast<std::size_t>(c.Count)), ended(static_cast<std::size_t>(c.Count));
+        for (const std::string& line : Lines(run.Output)) {
+            const auto answer = ParseIcmpHelperAnswer(line);
+            ASSERT_TRUE(answer) << line;
+            using K = TIcmpHelperAnswer::TKind;
+            ASSERT_TRUE(answer->Kind == K::Ready || answer->Sequence < c.Count) << line;
+            if (answer->Kind == K::Sent)
+                ++sent[answer->Sequence];
+            if (answer->Kind == K::Reply || answer->Kind == K::Error || answer->Kind == K::Timeout)
+                ++ended[answer->Sequence];
+        }
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 1), c.Count);
+        EXPECT_EQ(std::count(ended.begin(), ended.end(), 1), c.Count);
+    }
+}
+
+// The input may end without a newline after the last request: it is a request like the
+// others.
+TEST(IcmpHelperProgram, TakesALastRequestWithoutANewline)
+{
+    QUILLO_ICMP_TEST();
+    const auto run = RunHelper("echo 1 127.0.0.1 2000 0 0 0 0\necho 2 127.0.0.2 2000 24 0 0 0");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    auto lines = Lines(run.Output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ready");
+    lines.erase(lines.begin());
+    // Replies may come before the next request is confirmed; their times are left out.
+    for (std::string& line : lines)
+        if (line.rfind("reply ", 0) == 0)
+            line.erase(line.rfind(' '));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"reply 1 127.0.0.1 0", "reply 2 127.0.0.2 24", "sent 1", "sent 2"}));
+}
+
+// Once it says it is ready the helper holds no capability, not even one it could regain,
+// and nothing it might start could gain one.
+TEST(IcmpHelperProgram, HoldsNoPrivilegeOnceReady)
+{
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char path[] = QUILLO_ICMP_HELPER_PATH;
+    char* argv[] = {path, nullptr};
+    char* envp[] = {nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, path, &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    std::string said;
+    pollfd p{out[0], POLLIN, 0};
+    while (said.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0) {
+        char chunk[256];
+        const ssize_t n = read(out[0], chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        said.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::ifstream statusFile("/proc/" + std::to_string(pid) + "/status");
+    std::string status((std::istreambuf_iterator<char>(statusFile)), std::istreambuf_iterator<char>());
+    close(in[1]); // the helper ends with its input
+    close(out[0]);
+    int ended = 0;
+    waitpid(pid, &ended, 0);
+    if (said.rfind("unavailable", 0) == 0)
+        GTEST_SKIP() << "the helper may open no ICMP socket here: " << said;
+    ASSERT_EQ(said, "ready\n");
+    for (const char* field : {"NoNewPrivs:\t1\n", "CapInh:\t0000000000000000\n", "CapPrm:\t0000000000000000\n",
+                              "CapEff:\t0000000000000000\n", "CapAmb:\t0000000000000000\n"})
+        EXPECT_NE(status.find(field), std::string::npos) << field << " in\n" << status;
 }

@@ -95,3 +95,35 @@ TEST(LateReply, SweepCountsAReplyAfterTheProbesDeadlineAsSilent)
         EXPECT_EQ(answered, std::vector<int>{5});
     }
 }
+
+// The sweep judges an answer by the time the kernel received it, not by when the sweep
+// reads it. A sweep whose clock runs a second behind the kernel's reads loopback's prompt
+// replies long before its own timers fall due, yet each was stamped after its deadline
+// on that clock: silent. With the clock as it is, the same replies count.
+TEST(LateReply, SweepJudgesAnAnswerByItsReceiveTime)
+{
+    const TOwnNetwork network;
+    if (!network.Made())
+        GTEST_SKIP() << network.Why();
+    for (const auto& kind : SocketKinds) {
+        SCOPED_TRACE(kind.Name);
+        ASSERT_TRUE(SetNamespaceSysctl("ipv4/ping_group_range", kind.PingGroupRange));
+        for (const bool behind : {false, true}) {
+            SCOPED_TRACE(behind ? "a clock a second behind" : "the steady clock");
+            const auto targets = ReadSpanTargets("127.0.0.1", "127.0.0.3");
+            ASSERT_TRUE(targets);
+            TSweepPace pace;
+            if (behind)
+                pace.Clock = [] { return std::chrono::steady_clock::now() - 1s; };
+            TRangeSweep sweep(targets.Value(), pace);
+            ASSERT_TRUE(sweep.Permitted());
+            TSweepResult r;
+            int reported = 0;
+            while (sweep.Next(r)) {
+                ++reported;
+                EXPECT_EQ(r.Answered, !behind) << r.Address;
+            }
+            EXPECT_EQ(reported, 3);
+        }
+    }
+}

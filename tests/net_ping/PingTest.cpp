@@ -88,6 +88,28 @@ TEST_P(IcmpKinds, EchoIsMatchedToItsOwnSocketAndSequence)
     EXPECT_FALSE(b.Receive(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
 }
 
+// Replies larger than any usual buffer keep their size: each is read whole (or its length
+// told) whatever way it comes.
+TEST_P(IcmpKinds, LargeRepliesKeepTheirSize)
+{
+    QUILLO_ICMP_TEST();
+    TIcmpSocket socket;
+    if (!socket.Open(GetParam()))
+        GTEST_SKIP() << "this ICMP socket kind is not permitted here: " << socket.OpenError();
+    const std::vector<std::size_t> sizes = {2020, 2041, 3000, 9000, 65499};
+    const std::vector<std::uint8_t> data(sizes.back(), 0x5a);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        ASSERT_EQ(socket.SendEcho(Loopback(1), static_cast<std::uint16_t>(i + 1), data.data(), sizes[i], {}),
+                  IpStatus::Success)
+            << sizes[i];
+    const std::vector<TIcmpAnswer> got = AnswersBySequence(socket, sizes.size());
+    ASSERT_EQ(got.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_EQ(got[i].Status, IpStatus::Success) << sizes[i];
+        EXPECT_EQ(got[i].DataSize, sizes[i]);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Linux, IcmpKinds,
                          ::testing::Values(TIcmpKind::Datagram, TIcmpKind::Raw, TIcmpKind::Helper),
                          [](const auto& Info) {
