@@ -101,17 +101,17 @@ TScanEnd RunRangeSweep(const TRangeRequest& Request, TLogSink& Sink, const TOnWi
 
 // What a sweep over any addresses found.
 struct TWideSweepSummary {
-    bool Permitted = false;               // echo requests could be sent at all
-    std::size_t Asked = 0;                // addresses swept
-    std::string First, Last;              // the lowest and highest address swept
-    std::vector<std::string> Answering;   // ascending
-    std::size_t Sent = 0;                 // echo requests, retries included
-    std::size_t SendErrors = 0;           // requests the system refused to send
-    std::uint32_t FirstSendError = 0;     // IP status code of the first of them
-    std::size_t Unsent = 0;               // addresses no request could be sent to
-    int RateLimit = 0;                    // requests a second the ICMP helper allows; 0: no limit
+    bool Permitted = false;                // echo requests could be sent at all
+    std::size_t Asked = 0;                 // addresses swept
+    std::string First, Last;               // the lowest and highest address swept
+    std::vector<std::string> Answering;    // ascending
+    std::size_t Sent = 0;                  // echo requests, retries included
+    std::size_t SendErrors = 0;            // requests the system refused to send
+    std::uint32_t FirstSendError = 0;      // IP status code of the first of them
+    std::size_t Unsent = 0;                // addresses no request could be sent to
+    int RateLimit = 0;                     // requests a second the ICMP helper allows; 0: no limit
     std::chrono::milliseconds Expected{0}; // how long the sweep takes at most at its pace, ms
-    std::chrono::milliseconds Elapsed{0}; // from the first request to the last verdict, ms
+    std::chrono::milliseconds Elapsed{0};  // from the first request to the last verdict, ms
 };
 
 // The range command over any addresses, ascending (quillo-cli's CIDR, start-end and list

@@ -91,7 +91,7 @@ TIcmpHelperBudget::TClock::time_point TIcmpHelperBudget::When(std::uint64_t Byte
     Refill(Now);
     // A request larger than the byte burst waits for a full budget and takes it all.
     const double bytes = std::min(static_cast<double>(Bytes), static_cast<double>(IcmpHelperByteBurst));
-    const double requestsShort = std::max(0.0, 1.0 - FRequests) / IcmpHelperRate;          // s
+    const double requestsShort = std::max(0.0, 1.0 - FRequests) / IcmpHelperRate;                      // s
     const double bytesShort = std::max(0.0, bytes - FBytes) / static_cast<double>(IcmpHelperByteRate); // s
     const double wait = std::max(requestsShort, bytesShort);
     if (wait <= 1e-9) // s; what floating point leaves over is no wait

@@ -28,8 +28,8 @@ constexpr std::uint32_t IcmpHelperMaxSize = 65499;    // bytes of echo data
 // What the helper sends for whoever runs it: no more than an ordinary user may send with
 // the system's own tools. Requests beyond the budget wait in the helper (it reads no
 // further request until the budget allows it), so a caller that keeps to it never waits.
-constexpr int IcmpHelperRate = 1000;  // echo requests a second, sustained
-constexpr int IcmpHelperBurst = 256;  // echo requests at once after a pause: a /24 sweep
+constexpr int IcmpHelperRate = 1000; // echo requests a second, sustained
+constexpr int IcmpHelperBurst = 256; // echo requests at once after a pause: a /24 sweep
 // Bytes of IP datagrams a second: the largest echo every 2 ms, as ping allows a user.
 constexpr std::uint64_t IcmpHelperByteRate = 500ull * 65536;
 constexpr std::uint64_t IcmpHelperByteBurst = 1ull << 20; // bytes at once after a pause

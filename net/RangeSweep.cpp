@@ -58,7 +58,8 @@ std::chrono::milliseconds TRangeSweep::Expected() const
         rate = std::min<double>(rate, FPace.Rate);
     if (FThroughHelper)
         rate = std::min<double>(rate, IcmpHelperRate);
-    const double ms = requests * 1000.0 / rate + static_cast<double>(FPace.Timeout.count()) * (FPace.Retries + 1);
+    const double ms =
+        requests * 1000.0 / rate + static_cast<double>(FPace.Timeout.count()) * (FPace.Retries + 1);
     return std::chrono::milliseconds(static_cast<std::int64_t>(ms + 0.5));
 }
 

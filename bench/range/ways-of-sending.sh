@@ -11,7 +11,7 @@ build=$(readlink -f "${1:-$root/build}")
 runs=${2:-5}
 testbed=$root/tests/testbed
 cli=$build/cli/quillo-cli
-if [ ! -x "$cli" ] || [ ! -x "$build/helper/quillo-icmp-helper" ]; then
+if [ ! -x "$cli" ] || [ ! -x "$build/libexec/quillo/quillo-icmp-helper" ]; then
   echo "build quillo-cli and quillo-icmp-helper first" >&2
   exit 2
 fi
@@ -20,18 +20,23 @@ fi
 tag=p$$
 work=$(mktemp -d)
 chmod 755 "$work"
-cp "$build/helper/quillo-icmp-helper" "$work/"
-setcap cap_net_raw+ep "$work/quillo-icmp-helper"
+# Laid out as installed: quillo-cli finds the helper only beside itself.
+mkdir -p "$work/bin" "$work/libexec/quillo"
+cp "$cli" "$work/bin/"
+cp "$build/libexec/quillo/quillo-icmp-helper" "$work/libexec/quillo/"
+chmod -R go+rX "$work"
+setcap cap_net_raw+ep "$work/libexec/quillo/quillo-icmp-helper"
+cli=$work/bin/quillo-cli
 trap '"$testbed/testbed-down.sh" "$tag"; rm -rf "$work"' EXIT
 "$testbed/testbed-up.sh" "$tag"
 
-"$testbed/testbed-run.sh" "$tag" bash -s "$cli" "$runs" "$testbed" "$work/quillo-icmp-helper" <<'INSIDE'
+"$testbed/testbed-run.sh" "$tag" bash -s "$cli" "$runs" "$testbed" <<'INSIDE'
 set -euo pipefail
-cli=$1 runs=$2 testbed=$3 helper=$4
+cli=$1 runs=$2 testbed=$3
 # Everything below sends to 10.213.7.0/24: only from inside the testbed's client namespace.
 "$testbed/testbed-check.sh"
 range=/proc/sys/net/ipv4/ping_group_range
-nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all env QUILLO_ICMP_HELPER="$helper" "$@"; }
+nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all "$@"; }
 now() { date +%s%N; }
 sweep() { # WAY: prints the best time in microseconds, keeps the answering set in $way.set
   local way=$1 best=0 t0 t1 out

@@ -72,7 +72,8 @@ bool RootOwnedAllTheWayUp(const std::string& Path)
         return false;
     std::string at = std::filesystem::path(Path).lexically_normal().string();
     for (;;) {
-        struct stat st{};
+        struct stat st {
+        };
         if (lstat(at.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != 0)
             return false;
         // Writable by others only as a sticky folder (/tmp), where nobody else may rename

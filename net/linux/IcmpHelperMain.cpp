@@ -165,7 +165,8 @@ int main()
             wait = static_cast<int>(std::max<long long>(0, left));
         }
         const bool readInput = !inputEnded && held == TClock::time_point::max();
-        pollfd fds[2] = {{readInput ? 0 : -1, POLLIN, 0}, {IcmpSocketDescriptor(socket), POLLIN | POLLERR, 0}};
+        pollfd fds[2] = {{readInput ? 0 : -1, POLLIN, 0},
+                         {IcmpSocketDescriptor(socket), POLLIN | POLLERR, 0}};
         if (poll(fds, 2, wait) < 0 && errno != EINTR)
             return 1;
         if (readInput && fds[0].revents) {

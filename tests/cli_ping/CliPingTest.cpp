@@ -27,7 +27,8 @@ TCliRun RunAsNobody(const std::vector<std::string>& Command, bool OwnNetwork = t
     std::vector<std::string> argv;
     if (OwnNetwork)
         argv = {"unshare", "--net", "--", "sh", "-c", "ip link set lo up || exit 77\nexec \"$@\"", "sh"};
-    for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"})
+    for (const char* word :
+         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"})
         argv.push_back(word);
     argv.insert(argv.end(), Command.begin(), Command.end());
     return RunProgram(argv, Options);
@@ -75,10 +76,10 @@ struct TInstalledCopy {
     }
 };
 
-#define QUILLO_NEEDS_ROOT_FOR_NOBODY()                                                                     \
+#define QUILLO_NEEDS_ROOT_FOR_NOBODY()                                                                       \
     do {                                                                                                     \
         if (geteuid() != 0 || Testbed::InsideIcmpNamespace())                                                \
-            GTEST_SKIP() << "needs root: copies quillo-cli and the ICMP helper into a folder of its own, "    \
+            GTEST_SKIP() << "needs root: copies quillo-cli and the ICMP helper into a folder of its own, "   \
                             "gives the helper cap_net_raw and runs quillo-cli as nobody";                    \
     } while (0)
 
@@ -340,10 +341,12 @@ TEST(CliPing, InstalledProgramsTakeOnlyTheHelperBesideThem)
         std::string ErrTail;    // how the reason ends, after the helper's path
     };
     const TCase cases[] = {
-        {"no helper beside it, another named", false, 0, true, " cannot be started: No such file or directory\n"},
+        {"no helper beside it, another named", false, 0, true,
+         " cannot be started: No such file or directory\n"},
         {"no helper beside it", false, 0, false, " cannot be started: No such file or directory\n"},
         {"a helper in a folder nobody owns", true, 65534, false,
-         " cannot send either (it needs cap_net_raw; it is not root-owned all the way up to /, so it must not "
+         " cannot send either (it needs cap_net_raw; it is not root-owned all the way up to /, so it must "
+         "not "
          "be given that)\n"},
     };
     for (const TCase& c : cases) {
@@ -356,8 +359,8 @@ TEST(CliPing, InstalledProgramsTakeOnlyTheHelperBesideThem)
         if (run.ExitCode == 77 || run.Err.find("unshare:") != std::string::npos)
             GTEST_SKIP() << "no network namespace can be made here: " << run.Err;
         EXPECT_EQ(run.ExitCode, 3) << run.Err;
-        const std::string own = installed.Dir + "/" +
-                                (std::filesystem::path("bin") / helperFromBin).lexically_normal().string();
+        const std::string own =
+            installed.Dir + "/" + (std::filesystem::path("bin") / helperFromBin).lexically_normal().string();
         EXPECT_NE(run.Err.find("the ICMP helper " + own + c.ErrTail), std::string::npos) << run.Err;
         EXPECT_EQ(run.Err.find(QUILLO_ICMP_HELPER_PATH), std::string::npos) << run.Err;
         EXPECT_EQ(run.Err.find(capable.Dir), std::string::npos) << run.Err;
@@ -379,8 +382,9 @@ TEST(CliPing, SweepThroughTheHelperKeepsToItsRate)
     if (run.ExitCode == 77 || run.Err.find("unshare:") != std::string::npos)
         GTEST_SKIP() << "no network namespace can be made here: " << run.Err;
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(run.Err, "quillo-cli: the ICMP helper sends at most 1000 echo requests a second: 1022 addresses "
-                       "take up to 1 s\n");
+    EXPECT_EQ(run.Err,
+              "quillo-cli: the ICMP helper sends at most 1000 echo requests a second: 1022 addresses "
+              "take up to 1 s\n");
     const std::string json = Compact(run.Out);
     EXPECT_EQ(JsonNumber(json, "answering_count"), 1022) << run.Out;
     EXPECT_EQ(JsonNumber(json, "send_errors"), 0) << run.Out;
@@ -403,8 +407,9 @@ TEST(CliPing, WideSweepThroughTheHelperLosesNoAddress)
     const TCliRun run =
         RunAsNobody({installed.Cli, "--json", "range", "10.214.0.0/19"}, false, {.TimeoutSeconds = 60});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(run.Err, "quillo-cli: the ICMP helper sends at most 1000 echo requests a second: 8190 addresses "
-                       "take up to 8 s\n");
+    EXPECT_EQ(run.Err,
+              "quillo-cli: the ICMP helper sends at most 1000 echo requests a second: 8190 addresses "
+              "take up to 8 s\n");
     std::string expected; // those of the testbed's answering addresses inside the /19
     for (int k = 0; k * 211 + 7 < 8191; ++k)
         expected += "\"" + Testbed::RoutedAnswering()[static_cast<std::size_t>(k)] + "\",";

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -261,11 +261,12 @@ TEST(IcmpHelperBudget, BurstThenTheSustainedRate)
 {
     using namespace std::chrono;
     const auto t0 = steady_clock::time_point() + hours(1);
-    const std::uint64_t small = IcmpHelperDatagramBytes(0), largest = IcmpHelperDatagramBytes(IcmpHelperMaxSize);
+    const std::uint64_t small = IcmpHelperDatagramBytes(0),
+                        largest = IcmpHelperDatagramBytes(IcmpHelperMaxSize);
     struct TCase {
         const char* What;
         std::uint64_t Bytes;
-        int Burst;                // requests that go at once
+        int Burst;                 // requests that go at once
         nanoseconds SteadySpacing; // between requests after the burst
     };
     const TCase cases[] = {
@@ -360,7 +361,8 @@ TEST(IcmpHelperProgram, TakesALastRequestWithoutANewline)
         if (line.rfind("reply ", 0) == 0)
             line.erase(line.rfind(' '));
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"reply 1 127.0.0.1 0", "reply 2 127.0.0.2 24", "sent 1", "sent 2"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"reply 1 127.0.0.1 0", "reply 2 127.0.0.2 24", "sent 1", "sent 2"}));
 }
 
 // Once it says it is ready the helper holds no capability, not even one it could regain,
@@ -400,7 +402,8 @@ TEST(IcmpHelperProgram, HoldsNoPrivilegeOnceReady)
     if (said.rfind("unavailable", 0) == 0)
         GTEST_SKIP() << "the helper may open no ICMP socket here: " << said;
     ASSERT_EQ(said, "ready\n");
-    for (const char* field : {"NoNewPrivs:\t1\n", "CapInh:\t0000000000000000\n", "CapPrm:\t0000000000000000\n",
-                              "CapEff:\t0000000000000000\n", "CapAmb:\t0000000000000000\n"})
+    for (const char* field :
+         {"NoNewPrivs:\t1\n", "CapInh:\t0000000000000000\n", "CapPrm:\t0000000000000000\n",
+          "CapEff:\t0000000000000000\n", "CapAmb:\t0000000000000000\n"})
         EXPECT_NE(status.find(field), std::string::npos) << field << " in\n" << status;
 }
