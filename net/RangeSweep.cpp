@@ -198,7 +198,15 @@ bool TRangeSweep::Next(TSweepResult& Result)
 {
     for (;;) {
         const auto now = Now();
-        ExpireTimers(now); // first: the retries it queues go out in SendDue below
+        // What has arrived already comes before the timers: a busy reader must not count an
+        // answer silent that came in time (each is judged by when it was received).
+        for (std::size_t i = 0; i < MaxWindow; ++i) {
+            const auto answer = FSocket->Receive(TClock::time_point{}); // long past: no wait
+            if (!answer)
+                break;
+            Settle(answer->Sequence, answer->Status == IpStatus::Success, answer->Received);
+        }
+        ExpireTimers(now); // then: the retries it queues go out in SendDue below
         const auto nextSend = SendDue(now);
         if (FProbes.empty() && FNextToSend >= Count())
             return false;
