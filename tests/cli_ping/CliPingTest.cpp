@@ -250,10 +250,8 @@ TEST(CliPing, RefusedInputGoesToStandardErrorWithExitCode2)
         {{"ping", "1.2.3"}, "", "Ping Ip Not Legal \n"},
         {{"range", "1.2.3", "1.2.3.4"}, "", "First Ping Ip Not Legal \n"},
         {{"range", "1.2.3.4", "x"}, "", "Second Ping Ip Not Legal \n"},
-        // the order is checked after the heading, as in the window
-        {{"range", "127.0.0.9", "127.0.0.8"},
-         "Testing For Range of IP\n\n",
-         "Second Ip is smaller the first Ip \n"},
+        // a refused range writes nothing on standard output, not even its heading
+        {{"range", "127.0.0.9", "127.0.0.8"}, "", "Second Ip is smaller the first Ip \n"},
     };
     for (const auto& c : cases) {
         const TCliRun run = RunCli(c.Args);
