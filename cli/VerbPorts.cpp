@@ -94,6 +94,8 @@ class TCliPortScanPanel : public TPortScanPanel
     }
     // With --json: each written line's verdict, and its reason with --explain.
     std::vector<std::pair<TPortScanVerdict, std::string>> Verdicts;
+    std::size_t Rows = 0; // rows of the TCP table in the range, shown or not
+    void RowInRange() override { ++Rows; }
     void PortProbed(const TPortScanVerdict& V) override
     {
         if (FOut.JsonMode())
@@ -189,7 +191,8 @@ int RunPortScanVerb(const std::vector<std::string>& Args, TCliOutput& Out)
         }
         json.EndArray();
     }
-    return CliDone;
+    // No row in the range is no ports found, as for ports and find.
+    return panel.Rows > 0 ? CliDone : CliNegative;
 }
 
 const char* VerdictName(TListenVerdict Verdict)

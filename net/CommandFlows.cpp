@@ -124,7 +124,11 @@ TPingFlow::TPingFlow(TLogSink& Sink, TPostToOwner Post)
         FOutcome.Replied = Status != 0;
         FOutcome.RoundTripMs = FOutcome.Replied ? Sender.Reply().RoundTripTime : 0;
         FOutcome.Bytes = FOutcome.Replied ? Sender.Reply().DataSize : 0;
-        FOutcome.Status = FOutcome.Replied ? 0 : Sender.Reply().Status;
+        // The IP status code of the failure the text names (a time-out leaves the reply's own
+        // status at 0).
+        FOutcome.Status = FOutcome.Replied          ? 0
+                          : Sender.ErrorCode() != 0 ? static_cast<std::uint32_t>(Sender.ErrorCode())
+                                                    : Sender.Reply().Status;
         FOutcome.Failure = FOutcome.Replied ? std::string() : Sender.ErrorString();
         FSink.AppendLogLine(Status != 0 ? PingText::Received(Sender) : PingText::CannotPing(Sender));
     };
@@ -403,6 +407,7 @@ TScanEnd RunPortScan(TPortScanPanel& Panel, const TOnWindow& OnWindow,
                     const int error = verdicts.ListenError(probe, static_cast<std::uint16_t>(port), address);
                     row.Open = error == 0;
                     if (!OnWindow([&] {
+                            Panel.RowInRange();
                             std::string line;
                             if (!PortScanRowLine(row, Panel.PortChoice(), remote, line))
                                 return;

@@ -156,6 +156,9 @@ class TPortScanPanel : public TLogSink
     // calls come inside OnWindow, right after the line; rows that go through a feed get
     // neither (the front end has the row).
     virtual void PortProbed(const TPortScanVerdict&) {}
+    // For each probed row in the range, whether or not the choice shows it (inside OnWindow,
+    // before its line); rows that go through a feed do not come here.
+    virtual void RowInRange() {}
 };
 
 // One probed row of the port scan, before the choice and the Loc/Rem box make its line.

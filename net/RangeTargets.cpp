@@ -43,17 +43,19 @@ TResult<std::pair<std::uint32_t, std::uint32_t>> CidrBounds(std::string_view Tex
     const std::string_view bits = Text.substr(slash + 1);
     int length = -1;
     const auto [end, error] = std::from_chars(bits.data(), bits.data() + bits.size(), length);
-    if (bits.empty() || bits.size() > 2 || error != std::errc() || end != bits.data() + bits.size() ||
-        length < 0 || length > 32)
+    // Decimal digits without a leading zero (/08 is as unclear as /016), 0 to 32.
+    if (bits.empty() || (bits.size() > 1 && bits[0] == '0') || error != std::errc() ||
+        end != bits.data() + bits.size() || length < 0 || length > 32)
         return TFailure{quoted + ": the prefix length must be a number from 0 to 32", 0};
     const std::uint32_t hostMask = length == 32 ? 0 : 0xFFFFFFFFu >> length;
+    // Too large first: a block suggested for host bits set is then one that can be swept.
+    const std::uint64_t count = std::uint64_t{hostMask} + 1;
+    if (count > MaxSweepAddresses)
+        return TFailure{TooMany(count, quoted), 0};
     if (*address & hostMask)
         return TFailure{quoted + " has host bits set; the block is " + SweepTargetText(*address & ~hostMask) +
                             "/" + std::to_string(length),
                         0};
-    const std::uint64_t count = std::uint64_t{hostMask} + 1;
-    if (count > MaxSweepAddresses)
-        return TFailure{TooMany(count, quoted), 0};
     // A block of more than two addresses sweeps its hosts: its first address names the
     // network and its last is the broadcast address, which an echo request may not go to.
     if (length < 31)

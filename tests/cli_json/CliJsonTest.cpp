@@ -293,6 +293,8 @@ TEST(CliJson, ExitCodesByClassOfOutcome)
         {"success", {"check-ip", "127.0.0.1"}, 0},
         {"negative: not an address", {"check-ip", "127.0.0.256"}, 1},
         {"negative: no ports found", {"find", "quillo-no-such-program"}, 1},
+        // A network namespace of its own holds no TCP endpoint at all.
+        {"negative: no row in the port scan's range", {"portscan"}, 1, TIcmpPermission::None},
         {"refused: an address that is not legal", {"ping", "1.2.3"}, 2},
         {"refused: range in the wrong order", {"range", "127.0.0.9", "1.1.1.2"}, 2},
         {"refused: no such port", {"holder", "70000"}, 2},

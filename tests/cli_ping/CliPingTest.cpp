@@ -457,3 +457,20 @@ TEST(CliPing, RateSetsTheSweepsPace)
     EXPECT_EQ(run.Out, "Testing For Range of IP\n\nTest Ip  10.214.0.7  Ok\n");
     EXPECT_GE(took, std::chrono::milliseconds(1990 - 5)); // the pace lets 5 ms go at once
 }
+// A request that failed carries the IP status code of the failure its text names, in the
+// testbed: a silent host times out, the unreachable one is answered "host unreachable".
+TEST(CliPing, PingJsonNamesTheStatusOfItsFailure)
+{
+    QUILLO_TESTBED_TEST();
+    const std::pair<int, unsigned> cases[] = {{Testbed::SilentHost, 11010u},
+                                              {Testbed::UnreachableHost, 11003u}};
+    for (const auto& [host, status] : cases) {
+        const std::string address = Testbed::Net + std::to_string(host);
+        const TCliRun run = RunCli({"--json", "ping", address});
+        EXPECT_EQ(run.ExitCode, 1) << address << "\n" << run.Err;
+        EXPECT_NE(run.Out.find("\"replied\": false"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("\"status\": " + std::to_string(status) + ","), std::string::npos)
+            << address << "\n"
+            << run.Out;
+    }
+}

@@ -53,6 +53,9 @@ TEST(RangeTargets, FormsAndRefusals)
         {"cidr", "10.0.0.0/", 0, "", "the prefix length"},
         {"cidr", "10.0.0.0/+8", 0, "", "the prefix length"},
         {"cidr", "10.0.0.0/016", 0, "", "the prefix length"},
+        {"cidr", "10.0.0.0/08", 0, "", "the prefix length"},
+        // Too large comes first: no block is suggested that would be refused in turn.
+        {"cidr", "10.50.0.0/0", 0, "", "holds 4294967296 addresses"},
         {"cidr", "10.0.0/16", 0, "", "is no CIDR block"},
         {"cidr", "10.0.0.0 /16", 0, "", "is no CIDR block"},
         // Spans: anywhere, both ends included.
