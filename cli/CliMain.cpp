@@ -73,8 +73,9 @@ static void PrintHelp(std::FILE* Out)
                  "with any verb: also save its output as a report");
     std::fprintf(Out, "  %-40s %s\n", "--verbose",
                  "with any verb: also say on standard error how it works (ping, range: which way ICMP goes)");
-    std::fprintf(Out, "  %-40s %s\n", "--json",
-                 "with any verb: one JSON document on standard output instead of the lines");
+    std::fprintf(
+        Out, "  %-40s %s\n", "--json",
+        "with any verb, before or after it: one JSON document on standard output instead of the lines");
     std::fprintf(Out, "  %-40s %s\n", "--help", "show this text");
     std::fprintf(Out, "\nExit codes, the same for every verb: 0 success, 1 a negative answer (nothing\n"
                       "answers, no ports found, lookup failed), 2 input refused, 3 not permitted (no\n"
