@@ -1,10 +1,17 @@
 // Saving a report on a POSIX system: see ReportFile.h for what a save promises.
+//
+// Links are resolved here, one name at a time, rather than by the kernel, so that a
+// descriptor of this process (/dev/stdout) is written as the stream it is. The kernel's
+// own guards for shared folders (protected_symlinks, protected_fifos and
+// protected_regular) then never see the walk, so it applies them itself, at their
+// strictest and whatever the system has them set to: whoever saves, root most of all,
+// must not be led by another user's link or FIFO in /tmp.
 #include "report/ReportFile.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -13,7 +20,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #ifdef __linux__
+#include <cstdio>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #endif
 
@@ -25,106 +35,260 @@ std::string SystemReason(int Errno)
     return std::strerror(Errno);
 }
 
-std::string FolderOf(const std::string& Path)
+// A descriptor closed when it goes out of scope.
+class TFd
 {
-    const auto slash = Path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : Path.substr(0, slash);
+public:
+    TFd() = default;
+    explicit TFd(int Fd) : FFd(Fd) {}
+    TFd(TFd&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
+    TFd& operator=(TFd&& Other) noexcept
+    {
+        if (this != &Other) {
+            Reset();
+            FFd = std::exchange(Other.FFd, -1);
+        }
+        return *this;
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    ~TFd() { Reset(); }
+    int Get() const { return FFd; }
+    explicit operator bool() const { return FFd >= 0; }
+
+private:
+    void Reset()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+    int FFd = -1;
+};
+
+// The names of a path in order; empty names ("a//b", a trailing slash) dropped.
+void AppendNames(const std::string& Path, std::deque<std::string>& Names)
+{
+    size_t at = 0;
+    while (at <= Path.size()) {
+        const size_t slash = Path.find('/', at);
+        const size_t end = slash == std::string::npos ? Path.size() : slash;
+        if (end > at)
+            Names.push_back(Path.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
-std::string LeafOf(const std::string& Path)
+// A shared folder: sticky, and writable by every user (or, with GroupToo, by its group),
+// as /tmp is. What another user leaves there may be a trap for whoever saves.
+bool SharedFolder(const struct stat& Folder, bool GroupToo)
 {
-    const auto slash = Path.rfind('/');
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+    if (!(Folder.st_mode & S_ISVTX))
+        return false;
+    return (Folder.st_mode & S_IWOTH) || (GroupToo && (Folder.st_mode & S_IWGRP));
 }
 
-// A name in the process file system (/proc/self/fd/1, which /dev/stdout and /dev/fd/1
-// lead to) stands for an open descriptor or a kernel object, never for a directory
-// entry that could be replaced.
-bool InProcessFileSystem(const std::string& Folder)
+// An entry of a shared folder that belongs neither to the saving user nor to the folder's
+// owner. Links count only in folders every user may write to; FIFOs and files also in
+// folders a group may write to.
+bool OthersInSharedFolder(const struct stat& Folder, const struct stat& Entry, bool GroupToo)
+{
+    return SharedFolder(Folder, GroupToo) && Entry.st_uid != ::geteuid() && Entry.st_uid != Folder.st_uid;
+}
+
+// A folder of a file system where files are the kernel's settings and interfaces
+// (/proc, /sys and the like): a report written there would change the system.
+bool KernelFileSystem(int Fd)
 {
 #ifdef __linux__
-    constexpr long ProcSuperMagic = 0x9fa0;
+    // The file system type numbers the kernel gives for statfs.
+    static constexpr unsigned long Kinds[] = {
+        0x9fa0,     // proc
+        0x62656572, // sysfs
+        0x64626720, // debugfs
+        0x74726163, // tracefs
+        0x73636673, // securityfs
+        0x27e0eb,   // cgroup
+        0x63677270, // cgroup2
+        0x62656570, // configfs
+        0xcafe4a11, // bpf
+        0xde5e81e4, // efivarfs
+        0x6165676c, // pstore
+        0xf97cff8c, // selinuxfs
+        0x43415d53, // smackfs
+        0x42494e4d, // binfmt_misc
+        0x65735543, // fusectl
+    };
     struct statfs fs {
     };
-    return ::statfs(Folder.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == ProcSuperMagic;
+    if (::fstatfs(Fd, &fs) != 0)
+        return false;
+    for (unsigned long kind : Kinds)
+        if (static_cast<unsigned long>(fs.f_type) == kind)
+            return true;
+    return false;
 #else
-    (void)Folder;
+    (void)Fd;
     return false;
 #endif
 }
 
-// What a name reaches, with its symbolic links followed one by one.
-struct TTarget {
-    enum TKind { Missing, Regular, Direct, Directory, Failed } Kind = Failed;
-    std::string Path; // Missing, Regular: the directory entry to create or replace
-    struct stat Status {
-    };
-    int Errno = 0;       // Failed
-    int Descriptor = -1; // Direct: the descriptor of this process the name leads to
-};
-
-// N when Link is this process's /proc/<pid>/fd/N (also reached as /proc/self/fd/N or
-// /dev/fd/N): the stream itself is written then, as a shell's >&N would, which works for
-// a socket and gives a pipe's own EPIPE where opening the name anew could not.
-int OwnDescriptor(const std::string& Link)
+// A character device a report may go to by name: the memory sinks /dev/null, /dev/zero
+// and /dev/full, the caller's controlling terminal (/dev/tty), and a terminal the saving
+// user owns. Any other (memory, ports, flash, watchdogs, input devices) could be harmed
+// by bytes it did not expect, or by being opened at all.
+bool ReportDevice(const struct stat& Status)
 {
-    char* folder = ::realpath(FolderOf(Link).c_str(), nullptr);
-    if (!folder)
-        return -1;
-    const bool own = std::string(folder) == "/proc/" + std::to_string(::getpid()) + "/fd";
-    std::free(folder);
-    const std::string leaf = LeafOf(Link);
-    if (!own || leaf.empty() || leaf.size() > 9 || leaf.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    return std::stoi(leaf);
+#ifdef __linux__
+    const unsigned kind = major(Status.st_rdev), number = minor(Status.st_rdev);
+    if (kind == 1)
+        return number == 3 || number == 5 || number == 7;
+    if (kind == 5)
+        return number == 0;
+    const bool terminal = (kind == 4 && number < 64) || (kind >= 136 && kind <= 143);
+    return terminal && Status.st_uid == ::geteuid();
+#else
+    (void)Status;
+    return true;
+#endif
 }
 
-TTarget ResolveTarget(const std::string& Name)
+// What a name reaches, found one name at a time from an opened folder.
+struct TTarget {
+    enum TKind { Missing, Regular, Special, Descriptor, Failed, Refused } Kind = Failed;
+    TFd Folder;              // Missing, Regular, Special: the opened folder holding Leaf
+    std::string Leaf;        // the entry to create, replace or write to
+    struct stat FolderStatus // of Folder
+    {
+    };
+    struct stat Status // Regular, Special: of the entry, as found
+    {
+    };
+    int Errno = 0;                // Failed
+    const char* Reason = nullptr; // Refused
+    int Own = -1;                 // Descriptor: the descriptor of this process the name leads to
+};
+
+TTarget Failed(int Errno)
 {
     TTarget t;
-    std::string path = Name;
-    for (int hop = 0; hop < 40; ++hop) { // the system's own limit of links in a row
-        struct stat ls {
+    t.Kind = TTarget::Failed;
+    t.Errno = Errno ? Errno : EIO;
+    return t;
+}
+
+TTarget Refused(const char* Reason)
+{
+    TTarget t;
+    t.Kind = TTarget::Refused;
+    t.Reason = Reason;
+    return t;
+}
+
+TFd OpenFolder(int At, const char* Name, struct stat& Status)
+{
+    TFd fd(::openat(At, Name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd && ::fstat(fd.Get(), &Status) != 0)
+        return TFd();
+    return fd;
+}
+
+// True when Folder is this process's own descriptor folder (/proc/<pid>/fd, reached as
+// /proc/self/fd or /dev/fd): a link there stands for a stream this process holds.
+bool OwnDescriptorFolder(const struct stat& Folder)
+{
+    struct stat own {
+    };
+    return ::stat("/proc/self/fd", &own) == 0 && own.st_dev == Folder.st_dev && own.st_ino == Folder.st_ino;
+}
+
+bool DescriptorNumber(const std::string& Leaf, int& Number)
+{
+    if (Leaf.empty() || Leaf.size() > 9 || Leaf.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    Number = std::stoi(Leaf);
+    return true;
+}
+
+TTarget Resolve(const std::string& Name)
+{
+    std::deque<std::string> rest;
+    AppendNames(Name, rest);
+    bool folderOnly = Name.back() == '/'; // "name/" must be a folder
+    struct stat folder {
+    };
+    TFd at = OpenFolder(AT_FDCWD, Name.front() == '/' ? "/" : ".", folder);
+    if (!at)
+        return Failed(errno);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string leaf = std::move(rest.front());
+        rest.pop_front();
+        const bool last = rest.empty();
+        struct stat entry {
         };
-        if (::lstat(path.c_str(), &ls) != 0) {
-            if (errno != ENOENT) {
-                t.Errno = errno;
-                return t;
-            }
-            t.Kind = TTarget::Missing; // a missing folder shows when the file is created
-            t.Path = path;
+        if (::fstatat(at.Get(), leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !last)
+                return Failed(errno);
+            if (folderOnly)
+                return Failed(EISDIR); // as creating "name/" fails
+            TTarget t;
+            t.Kind = TTarget::Missing;
+            t.Folder = std::move(at);
+            t.FolderStatus = folder;
+            t.Leaf = leaf;
             return t;
         }
-        if (S_ISLNK(ls.st_mode)) {
-            if (InProcessFileSystem(FolderOf(path))) {
-                t.Kind = TTarget::Direct;
-                t.Descriptor = OwnDescriptor(path);
+        if (S_ISLNK(entry.st_mode)) {
+            if (++links > 40) // the system's own limit of links on one way
+                return Failed(ELOOP);
+            int own = -1;
+            if (last && DescriptorNumber(leaf, own) && OwnDescriptorFolder(folder)) {
+                TTarget t;
+                t.Kind = TTarget::Descriptor;
+                t.Own = own;
                 return t;
             }
-            std::string link(size_t(ls.st_size > 0 ? ls.st_size : 4095) + 1, '\0');
-            const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-            if (n <= 0 || size_t(n) >= link.size()) {
-                t.Errno = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
-                return t;
+            if (OthersInSharedFolder(folder, entry, false))
+                return Refused(SaveRefusedOthersLink);
+            std::string text(size_t(entry.st_size > 0 ? entry.st_size : 4095) + 1, '\0');
+            const ssize_t n = ::readlinkat(at.Get(), leaf.c_str(), text.data(), text.size());
+            if (n <= 0 || size_t(n) >= text.size())
+                return Failed(n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG);
+            text.resize(size_t(n));
+            std::deque<std::string> names;
+            AppendNames(text, names);
+            rest.insert(rest.begin(), names.begin(), names.end());
+            if (last && text.back() == '/')
+                folderOnly = true;
+            if (text.front() == '/') {
+                at = OpenFolder(AT_FDCWD, "/", folder);
+                if (!at)
+                    return Failed(errno);
             }
-            link.resize(size_t(n));
-            path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
             continue;
         }
-        t.Status = ls;
-        if (S_ISDIR(ls.st_mode))
-            t.Kind = TTarget::Directory;
-        else if (S_ISREG(ls.st_mode) && !InProcessFileSystem(FolderOf(path)))
-            t.Kind = TTarget::Regular;
-        else
-            t.Kind = TTarget::Direct;
-        t.Path = path;
+        if (!last) {
+            if (!S_ISDIR(entry.st_mode))
+                return Failed(ENOTDIR);
+            at = OpenFolder(at.Get(), leaf.c_str(), folder);
+            if (!at)
+                return Failed(errno);
+            continue;
+        }
+        if (S_ISDIR(entry.st_mode))
+            return Failed(EISDIR);
+        if (folderOnly)
+            return Failed(ENOTDIR);
+        TTarget t;
+        t.Kind = S_ISREG(entry.st_mode) ? TTarget::Regular : TTarget::Special;
+        t.Folder = std::move(at);
+        t.FolderStatus = folder;
+        t.Leaf = leaf;
+        t.Status = entry;
         return t;
     }
-    t.Errno = ELOOP;
-    return t;
+    return Failed(EISDIR); // the name, or a link's text, ends in a folder ("/", ".", "..")
 }
 
 // Writes all of Bytes to Fd; 0 or the errno of the write that failed. A reader that has
@@ -167,30 +331,68 @@ int CloseChecked(int Fd)
     return ::close(Fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-// A device, FIFO, socket or descriptor: written as it is, after what it holds.
-int WriteDirectly(const std::string& Name, const TTarget& Target, const std::string& Bytes)
+int WriteAndClose(int Fd, const std::string& Bytes)
 {
-    int fd = -1;
-    if (Target.Descriptor >= 0) {
-        fd = ::fcntl(Target.Descriptor, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0)
-            return errno;
-        struct stat st {
-        };
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            ::lseek(fd, 0, SEEK_END);
-    } else {
-        // Non-blocking only for the open: a FIFO without a reader is refused (ENXIO) at once.
-        fd = ::open(Name.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return errno;
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    const int written = WriteAll(fd, Bytes);
-    const int closed = CloseChecked(fd);
+    const int written = WriteAll(Fd, Bytes);
+    const int closed = CloseChecked(Fd);
     return written ? written : closed;
+}
+
+// A descriptor this process holds: written as a shell's >&N would, which works for a
+// socket and gives a pipe's own EPIPE where opening the name anew could not.
+int WriteDescriptor(int Own, const std::string& Bytes)
+{
+    const int fd = ::fcntl(Own, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::lseek(fd, 0, SEEK_END);
+    return WriteAndClose(fd, Bytes);
+}
+
+bool SameEntry(const struct stat& A, const struct stat& B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino && (A.st_mode & S_IFMT) == (B.st_mode & S_IFMT);
+}
+
+enum class TSave { Done, Failed, TargetChanged };
+
+// A FIFO, device or socket: written as it is, after what it holds. The entry is opened
+// without a mode first, checked to be the one that was judged, and only then opened for
+// writing, so nothing swapped in meanwhile is opened for writing (which alone can act
+// on some devices).
+TSave WriteSpecial(const TTarget& Target, const std::string& Bytes, int& Errno)
+{
+    // Non-blocking only for the open: a FIFO without a reader is refused (ENXIO) at once.
+    constexpr int Flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    const TFd entry(::openat(Target.Folder.Get(), Target.Leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {
+    };
+    if (!entry || ::fstat(entry.Get(), &st) != 0) {
+        Errno = errno;
+        return errno == ENOENT ? TSave::TargetChanged : TSave::Failed;
+    }
+    if (!SameEntry(st, Target.Status))
+        return TSave::TargetChanged;
+    int fd = ::open(("/proc/self/fd/" + std::to_string(entry.Get())).c_str(), Flags);
+    if (fd < 0 && errno == ENOENT) { // no /proc here: by name, then checked to be the same
+        fd = ::openat(Target.Folder.Get(), Target.Leaf.c_str(), Flags | O_NOFOLLOW);
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !SameEntry(st, Target.Status))) {
+            ::close(fd);
+            return TSave::TargetChanged;
+        }
+    }
+    if (fd < 0) {
+        Errno = errno;
+        return TSave::Failed;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    Errno = WriteAndClose(fd, Bytes);
+    return Errno ? TSave::Failed : TSave::Done;
 }
 
 // A name for a temporary file that no other save in this or another process picks.
@@ -202,14 +404,14 @@ unsigned Random()
     return unsigned(generator());
 }
 
-// A new file beside Path, created with the permissions a new file gets here.
-int CreateTemporary(const std::string& Path, std::string& Temporary)
+// A new file beside the target, created with the permissions a new file gets here.
+int CreateTemporary(const TTarget& Target, std::string& Temporary)
 {
-    const std::string folder = FolderOf(Path);
-    const std::string leaf = LeafOf(Path).substr(0, 100);
+    const std::string leaf = Target.Leaf.substr(0, 100);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Temporary = folder + "/." + leaf + "." + std::to_string(Random()) + ".tmp";
-        const int fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        Temporary = "." + leaf + "." + std::to_string(Random()) + ".tmp";
+        const int fd = ::openat(Target.Folder.Get(), Temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -217,22 +419,53 @@ int CreateTemporary(const std::string& Path, std::string& Temporary)
     return -1;
 }
 
-enum class TReplace { Done, Failed, TargetChanged };
+// Puts the temporary file in the target's place. A target that was missing must still
+// be missing; one that was a regular file must still be one the saving user may replace.
+TSave RenameIntoPlace(const TTarget& Target, const std::string& Temporary, int& Errno)
+{
+    const int folder = Target.Folder.Get();
+#ifdef RENAME_NOREPLACE
+    if (Target.Kind == TTarget::Missing) {
+        if (::renameat2(folder, Temporary.c_str(), folder, Target.Leaf.c_str(), RENAME_NOREPLACE) == 0)
+            return TSave::Done;
+        if (errno == EEXIST)
+            return TSave::TargetChanged;
+        if (errno != EINVAL && errno != ENOSYS) {
+            Errno = errno;
+            return TSave::Failed;
+        }
+        // a file system without the flag: checked, then renamed
+    }
+#endif
+    struct stat now {
+    };
+    if (::fstatat(folder, Target.Leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (Target.Kind == TTarget::Missing || !S_ISREG(now.st_mode) ||
+            OthersInSharedFolder(Target.FolderStatus, now, true))
+            return TSave::TargetChanged;
+    } else if (Target.Kind == TTarget::Regular) {
+        return TSave::TargetChanged;
+    }
+    if (::renameat(folder, Temporary.c_str(), folder, Target.Leaf.c_str()) != 0) {
+        Errno = errno;
+        return TSave::Failed;
+    }
+    return TSave::Done;
+}
 
-// The atomic save: temporary file, then a rename over Target, which must still be a
-// regular file (or still be missing) when the rename is made.
-TReplace ReplaceRegular(const TTarget& Target, const std::string& Bytes, int& Errno)
+// The atomic save: temporary file, then a rename over the target.
+TSave ReplaceRegular(const TTarget& Target, const std::string& Bytes, int& Errno)
 {
     std::string temporary;
-    const int fd = CreateTemporary(Target.Path, temporary);
+    const int fd = CreateTemporary(Target, temporary);
     if (fd < 0) {
         Errno = errno;
-        return TReplace::Failed;
+        return TSave::Failed;
     }
     auto fail = [&](int Code) {
         Errno = Code;
-        ::unlink(temporary.c_str());
-        return TReplace::Failed;
+        ::unlinkat(Target.Folder.Get(), temporary.c_str(), 0);
+        return TSave::Failed;
     };
     if (Target.Kind == TTarget::Regular) {
         const struct stat& old = Target.Status;
@@ -252,54 +485,72 @@ TReplace ReplaceRegular(const TTarget& Target, const std::string& Bytes, int& Er
     const int closed = CloseChecked(fd);
     if (e || closed)
         return fail(e ? e : closed);
+    const TSave renamed = RenameIntoPlace(Target, temporary, Errno);
+    if (renamed != TSave::Done)
+        ::unlinkat(Target.Folder.Get(), temporary.c_str(), 0);
+    return renamed;
+}
 
-    struct stat now {
-    };
-    const bool exists = ::lstat(Target.Path.c_str(), &now) == 0;
-    if (exists && !S_ISREG(now.st_mode)) {
-        ::unlink(temporary.c_str());
-        return TReplace::TargetChanged;
+// Why Target may not be written, or nullptr when it may.
+const char* RefusalOf(const TTarget& Target)
+{
+    if (Target.Kind == TTarget::Descriptor) {
+        // A stream the caller opened and handed over is the caller's choice, but still
+        // never a block device or a kernel setting.
+        struct stat st {
+        };
+        if (::fstat(Target.Own, &st) == 0 && S_ISBLK(st.st_mode))
+            return SaveRefusedBlockDevice;
+        return KernelFileSystem(Target.Own) ? SaveRefusedKernelFiles : nullptr;
     }
-    if (::rename(temporary.c_str(), Target.Path.c_str()) != 0)
-        return fail(errno);
-    return TReplace::Done;
+    if (KernelFileSystem(Target.Folder.Get()))
+        return SaveRefusedKernelFiles;
+    const struct stat& st = Target.Status;
+    if (Target.Kind == TTarget::Regular && OthersInSharedFolder(Target.FolderStatus, st, true))
+        return SaveRefusedOthersFile;
+    if (Target.Kind != TTarget::Special)
+        return nullptr;
+    if (S_ISBLK(st.st_mode))
+        return SaveRefusedBlockDevice;
+    if (S_ISCHR(st.st_mode) && !ReportDevice(st))
+        return SaveRefusedDevice;
+    if (S_ISFIFO(st.st_mode) && OthersInSharedFolder(Target.FolderStatus, st, true))
+        return SaveRefusedOthersFifo;
+    return nullptr;
 }
 
 } // namespace
 
 bool SaveReportFile(const std::string& FileName, const std::string& Bytes, std::string* Error)
 {
-    auto fail = [&](int Errno) {
+    auto fail = [&](const std::string& Reason) {
         if (Error)
-            *Error = CannotCreateFileMessage(FileName, SystemReason(Errno ? Errno : EIO));
+            *Error = CannotCreateFileMessage(FileName, Reason);
         return false;
     };
-    if (FileName.empty())
-        return fail(ENOENT);
-    const std::string& name = FileName;
-    // A second look when the target changed kind under the save; then it fails.
+    auto failErrno = [&](int Errno) { return fail(SystemReason(Errno ? Errno : EIO)); };
+    if (FileName.empty() || FileName.find('\0') != std::string::npos)
+        return failErrno(ENOENT);
+    // A second look when the target changed under the save; then it fails.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const TTarget target = ResolveTarget(name);
-        switch (target.Kind) {
-        case TTarget::Failed:
-            return fail(target.Errno);
-        case TTarget::Directory:
-            return fail(EISDIR);
-        case TTarget::Direct: {
-            const int e = WriteDirectly(name, target, Bytes);
-            return e ? fail(e) : true;
+        const TTarget target = Resolve(FileName);
+        if (target.Kind == TTarget::Failed)
+            return failErrno(target.Errno);
+        if (target.Kind == TTarget::Refused)
+            return fail(target.Reason);
+        if (const char* refusal = RefusalOf(target))
+            return fail(refusal);
+        if (target.Kind == TTarget::Descriptor) {
+            const int e = WriteDescriptor(target.Own, Bytes);
+            return e ? failErrno(e) : true;
         }
-        case TTarget::Missing:
-        case TTarget::Regular: {
-            int e = 0;
-            const TReplace r = ReplaceRegular(target, Bytes, e);
-            if (r == TReplace::Done)
-                return true;
-            if (r == TReplace::Failed)
-                return fail(e);
-            break;
-        }
-        }
+        int e = 0;
+        const TSave saved =
+            target.Kind == TTarget::Special ? WriteSpecial(target, Bytes, e) : ReplaceRegular(target, Bytes, e);
+        if (saved == TSave::Done)
+            return true;
+        if (saved == TSave::Failed)
+            return failErrno(e);
     }
-    return fail(EAGAIN);
+    return failErrno(EAGAIN);
 }

@@ -6,8 +6,10 @@
 #include "app/Main.h"
 #include "controls/LogPane.h"
 #include "net/PingCommand.h"
+#include "report/ReportFile.h"
 #include "support/CliRun.h"
 #include "support/Controls.h"
+#include "support/SharedFolder.h"
 #include <QPushButton>
 
 #include <QDir>
@@ -490,4 +492,98 @@ TEST(SaveTargets, StandardOutputThatCannotBeWrittenIsAFailure)
         EXPECT_EQ(QString::fromLocal8Bit(run.Err), c.Err);
     }
     ::close(out);
+}
+
+// Saving as root into a shared folder (sticky and writable by all, as /tmp) where another
+// user left a link to a root-only file or a FIFO: quillo-cli and the window's buttons
+// refuse with the reason (exit 4, a message box) and touch nothing; root's own link
+// still leads to its file and stays a link.
+TEST(SaveTargets, SharedFolderTrapsAreRefusedInBothFrontEnds)
+{
+    const TSharedFolder shared;
+    if (!shared.Ready())
+        GTEST_SKIP() << "needs a private tmpfs: " << shared.Why();
+    ASSERT_EQ(::geteuid(), 0u) << "the rules are checked as root saves";
+    const QString root = QString::fromStdString(shared.Path());
+    const QString rootOnly = root + QStringLiteral("/root-only");
+    ASSERT_TRUE(QDir().mkdir(rootOnly));
+    ASSERT_EQ(::chmod(Std(rootOnly).c_str(), 0700), 0);
+    const QString secret = rootOnly + QStringLiteral("/secret");
+    WriteFile(secret, OldContent, 0600);
+    const uid_t other = TSharedFolder::OtherUser();
+
+    struct {
+        const char* Name;
+        const char* Leaf;
+        std::function<void(const QString& Path)> Make;
+        const char* Refusal; // nullptr: saved to the link's file
+    } rows[] = {
+        {"another user's link to a root-only file", "link.rtf",
+         [&](const QString& Path) {
+             ASSERT_EQ(::symlink(Std(secret).c_str(), Std(Path).c_str()), 0);
+             ASSERT_EQ(::lchown(Std(Path).c_str(), other, gid_t(-1)), 0);
+         },
+         SaveRefusedOthersLink},
+        {"another user's FIFO, read", "pipe.rtf",
+         [&](const QString& Path) {
+             ASSERT_EQ(::mkfifo(Std(Path).c_str(), 0666), 0);
+             ASSERT_EQ(::chown(Std(Path).c_str(), other, gid_t(-1)), 0);
+         },
+         SaveRefusedOthersFifo},
+        {"own link to an own file", "own.rtf",
+         [&](const QString& Path) { ASSERT_EQ(::symlink(Std(secret).c_str(), Std(Path).c_str()), 0); }, nullptr},
+    };
+    for (const auto& row : rows) {
+        for (bool html : {false, true}) {
+            for (bool window : {false, true}) {
+                SCOPED_TRACE(std::string(row.Name) + (html ? ", html" : ", rtf") +
+                             (window ? ", window" : ", quillo-cli"));
+                WriteFile(secret, OldContent, 0600);
+                const QString path = root + QLatin1Char('/') + QLatin1String(row.Leaf);
+                QFile::remove(path);
+                row.Make(path);
+                const int reader = ::open(Std(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                const TKind before = KindOf(path);
+                struct stat link {
+                };
+                ASSERT_EQ(::lstat(Std(path).c_str(), &link), 0);
+                const QStringList namesBefore = Names(root);
+
+                QString error;
+                if (window) {
+                    TWindow w;
+                    const QStringList shown = w.Save(path, html);
+                    EXPECT_LE(shown.size(), 1);
+                    error = shown.join(QLatin1Char('\n'));
+                } else {
+                    const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+                    const TSaveRun run =
+                        RunCli({QStringLiteral("check-ip"), QStringLiteral("1.2.3.4"),
+                                html ? QStringLiteral("--html") : QStringLiteral("--rtf"), path},
+                               out);
+                    ::close(out);
+                    EXPECT_EQ(run.Code, row.Refusal ? 4 : 0);
+                    error = QString::fromLocal8Bit(run.Err).trimmed();
+                }
+                if (reader >= 0) {
+                    EXPECT_EQ(ReadFd(reader), QByteArray()) << "the FIFO's reader gets nothing";
+                    ::close(reader);
+                }
+                struct stat linkAfter {
+                };
+                ASSERT_EQ(::lstat(Std(path).c_str(), &linkAfter), 0);
+                EXPECT_EQ(linkAfter.st_ino, link.st_ino) << "the name saved to is the same entry";
+                EXPECT_EQ(Names(root), namesBefore) << "nothing is left beside it";
+                if (row.Refusal) {
+                    EXPECT_EQ(error, QString::fromStdString(CannotCreateFileMessage(Std(path), row.Refusal)));
+                    EXPECT_EQ(ReadFile(secret), OldContent);
+                    EXPECT_EQ(KindOf(path), before);
+                } else {
+                    EXPECT_EQ(error, QString());
+                    EXPECT_TRUE(IsReport(ReadFile(secret), html));
+                    EXPECT_EQ(KindOf(secret).Permissions, mode_t(0600));
+                }
+            }
+        }
+    }
 }
