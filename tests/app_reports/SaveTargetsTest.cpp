@@ -542,11 +542,12 @@ TEST(SaveTargets, SharedFolderTrapsAreRefusedInBothFrontEnds)
                 const QString path = root + QLatin1Char('/') + QLatin1String(row.Leaf);
                 QFile::remove(path);
                 row.Make(path);
-                const int reader = ::open(Std(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-                const TKind before = KindOf(path);
                 struct stat link {
                 };
                 ASSERT_EQ(::lstat(Std(path).c_str(), &link), 0);
+                const int reader =
+                    S_ISFIFO(link.st_mode) ? ::open(Std(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+                const TKind before = KindOf(path);
                 const QStringList namesBefore = Names(root);
 
                 QString error;
