@@ -38,7 +38,7 @@ std::string SystemReason(int Errno)
 // A descriptor closed when it goes out of scope.
 class TFd
 {
-public:
+  public:
     TFd() = default;
     explicit TFd(int Fd) : FFd(Fd) {}
     TFd(TFd&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
@@ -56,7 +56,7 @@ public:
     int Get() const { return FFd; }
     explicit operator bool() const { return FFd >= 0; }
 
-private:
+  private:
     void Reset()
     {
         if (FFd >= 0)
@@ -545,8 +545,8 @@ bool SaveReportFile(const std::string& FileName, const std::string& Bytes, std::
             return e ? failErrno(e) : true;
         }
         int e = 0;
-        const TSave saved =
-            target.Kind == TTarget::Special ? WriteSpecial(target, Bytes, e) : ReplaceRegular(target, Bytes, e);
+        const TSave saved = target.Kind == TTarget::Special ? WriteSpecial(target, Bytes, e)
+                                                            : ReplaceRegular(target, Bytes, e);
         if (saved == TSave::Done)
             return true;
         if (saved == TSave::Failed)

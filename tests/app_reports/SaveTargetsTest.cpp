@@ -531,7 +531,8 @@ TEST(SaveTargets, SharedFolderTrapsAreRefusedInBothFrontEnds)
          },
          SaveRefusedOthersFifo},
         {"own link to an own file", "own.rtf",
-         [&](const QString& Path) { ASSERT_EQ(::symlink(Std(secret).c_str(), Std(Path).c_str()), 0); }, nullptr},
+         [&](const QString& Path) { ASSERT_EQ(::symlink(Std(secret).c_str(), Std(Path).c_str()), 0); },
+         nullptr},
     };
     for (const auto& row : rows) {
         for (bool html : {false, true}) {
@@ -545,8 +546,9 @@ TEST(SaveTargets, SharedFolderTrapsAreRefusedInBothFrontEnds)
                 struct stat link {
                 };
                 ASSERT_EQ(::lstat(Std(path).c_str(), &link), 0);
-                const int reader =
-                    S_ISFIFO(link.st_mode) ? ::open(Std(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+                const int reader = S_ISFIFO(link.st_mode)
+                                       ? ::open(Std(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                       : -1;
                 const TKind before = KindOf(path);
                 const QStringList namesBefore = Names(root);
 

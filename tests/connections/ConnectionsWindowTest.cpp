@@ -5,7 +5,9 @@
 #include "connections/ConnectionsWindow.h"
 #include "connections/ConnectionsFilter.h"
 #include "connections/ConnectionsModel.h"
+#include "report/ReportFile.h"
 #include "support/Controls.h"
+#include "support/SharedFolder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -470,6 +473,37 @@ TEST(ConnectionsWindow, ClosingMidReadEndsTheWorkerAndDeliversNothing)
     QTest::qWait(100);
     EXPECT_EQ(refreshed.count(), 0);
     EXPECT_EQ(reads.load(), 1);
+}
+
+// Save as root onto another user's link in a shared folder (sticky and writable by all,
+// as /tmp) that leads to a root-only file: a message box says why, the file is untouched.
+TEST(ConnectionsWindow, SaveRefusesAnotherUsersLinkInASharedFolder)
+{
+    const TSharedFolder shared;
+    if (!shared.Ready())
+        GTEST_SKIP() << "needs a private tmpfs: " << shared.Why();
+    ASSERT_EQ(::geteuid(), 0u) << "the rule is checked as root saves";
+    const std::string secret = shared.Path() + "/secret";
+    std::FILE* file = std::fopen(secret.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fputs("root's own\n", file);
+    std::fclose(file);
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string link = shared.Path() + "/rows.html";
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), TSharedFolder::OtherUser(), gid_t(-1)), 0);
+
+    TConnectionsServices services;
+    services.AskSaveFileName = [&](QWidget*) { return QString::fromStdString(link); };
+    QStringList errors;
+    services.ShowError = [&](QWidget*, const QString& Text) { errors << Text; };
+    TWindow w(services);
+    QTest::mouseClick(Control<QToolButton>(w.Window.data(), "SaveButton"), Qt::LeftButton);
+    EXPECT_EQ(errors,
+              QStringList{QString::fromStdString(CannotCreateFileMessage(link, SaveRefusedOthersLink))});
+    QFile kept(QString::fromStdString(secret));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("root's own\n"));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
@@ -41,9 +40,15 @@ TSharedFolder::TSharedFolder()
 TSharedFolder::~TSharedFolder()
 {
     if (FMounted) {
-        // Leaving the private namespaces drops the tmpfs with everything in it.
-        if (::setns(FMounts, CLONE_NEWNS) != 0 || ::setns(FNames, CLONE_NEWUTS) != 0)
-            std::abort(); // the rest of the tests would run with the test's mounts
+        // Leaving the private namespaces drops the tmpfs with everything in it. Threads
+        // started meanwhile share this thread's root and working folder, which a change of
+        // mount namespace needs to be its own first.
+        const bool left = ::unshare(CLONE_FS) == 0 && ::setns(FMounts, CLONE_NEWNS) == 0;
+        if (!left)
+            ::umount2(FPath.c_str(), MNT_DETACH); // stays in the copy of the machine's mounts
+        if (::setns(FNames, CLONE_NEWUTS) != 0) {
+            // the copy of the machine's name stays this thread's
+        }
         if (::fchdir(FWorkingFolder) != 0) {
             // the folder the test started in is gone: the tests that follow use absolute names
         }

@@ -11,7 +11,7 @@
 
 class TSharedFolder
 {
-public:
+  public:
     TSharedFolder();
     ~TSharedFolder();
     TSharedFolder(const TSharedFolder&) = delete;
@@ -26,7 +26,7 @@ public:
     static uid_t OtherUser();
     static gid_t OtherGroup();
 
-private:
+  private:
     bool FReady = false;
     std::string FWhy, FPath;
     int FMounts = -1, FNames = -1, FWorkingFolder = -1; // the namespaces and folder to return to
