@@ -157,6 +157,14 @@ bool TIcmpHelperLink::Start(std::string& Error)
                          : "; it is not root-owned all the way up to /, so it must not be given that)");
             return false;
         }
+        // A program that writes lines but never "ready" does not speak the helper's protocol.
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Stop();
+            Error = "the ICMP helper " + FPath + " did not say it was ready within " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(StartLimit).count()) +
+                    " s";
+            return false;
+        }
     }
     Stop();
     Error = "the ICMP helper " + FPath + " ended without saying it was ready";
@@ -239,6 +247,8 @@ std::uint32_t TIcmpHelperLink::SendEcho(std::uint32_t Destination, std::uint16_t
             FQueued.push_back(ToAnswer(*answer));
         if (answer->Kind == K::Refused)
             break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break; // lines, but never the confirmation: not the helper's protocol
     }
     Stop();
     return IpStatus::GeneralFailure;
@@ -252,8 +262,12 @@ std::optional<TIcmpAnswer> TIcmpHelperLink::Receive(std::chrono::steady_clock::t
             return std::nullopt;
         const auto answer = ParseIcmpHelperAnswer(text);
         using K = TIcmpHelperAnswer::TKind;
-        if (!answer || (answer->Kind != K::Reply && answer->Kind != K::Error))
-            continue; // time-outs: the caller keeps its own deadline
+        if (!answer || (answer->Kind != K::Reply && answer->Kind != K::Error)) {
+            // time-outs: the caller keeps its own deadline, also against endless other lines
+            if (std::chrono::steady_clock::now() >= Deadline)
+                return std::nullopt;
+            continue;
+        }
         return ToAnswer(*answer);
     }
     TIcmpAnswer result = FQueued.front();

@@ -366,6 +366,25 @@ TEST(CliPing, InstalledProgramsTakeOnlyTheHelperBesideThem)
     }
 }
 
+// A program beside quillo-cli that writes lines but not the helper's ("y" forever) is no
+// helper: ping ends with the reason instead of reading it for ever.
+TEST(CliPing, AHelperThatDoesNotSpeakTheProtocolEndsThePing)
+{
+    QUILLO_NEEDS_ROOT_FOR_NOBODY();
+    const TInstalledCopy installed(true, false);
+    if (!installed.Why.empty())
+        GTEST_SKIP() << installed.Why;
+    std::filesystem::copy_file("/usr/bin/yes", installed.Helper,
+                               std::filesystem::copy_options::overwrite_existing);
+    const TCliRun run = RunAsNobody({installed.Cli, "ping", "127.0.0.1"});
+    if (run.ExitCode == 77 || run.Err.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "no network namespace can be made here: " << run.Err;
+    EXPECT_EQ(run.ExitCode, 3) << run.Err;
+    EXPECT_NE(run.Err.find("the ICMP helper " + installed.Helper + " did not say it was ready within 5 s"),
+              std::string::npos)
+        << run.Err;
+}
+
 // Through the helper a sweep keeps to its budget: it says before it starts how long the
 // range takes at the helper's rate, takes at least the time that rate gives, and loses no
 // address on the way.
