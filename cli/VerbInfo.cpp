@@ -3,6 +3,11 @@
 #include "cli/CliVerbs.h"
 #include "net/CommandFlows.h"
 #include "net/Ipv4Text.h"
+#include "net/PortHolder.h"
+#include "net/PublicAddress.h"
+
+#include <atomic>
+#include <cstdio>
 
 namespace
 {
@@ -11,7 +16,14 @@ int RunInfo(const std::vector<std::string>& Args, TCliOutput& Out)
 {
     if (!Args.empty())
         return CliRefuse("Usage: quillo-cli info");
-    const TResult<TInfo> info = ReadInfo(TInfoServices::System());
+    TInfoServices services = TInfoServices::System();
+    // The field shows 0.0.0.0 for any failed fetch; a refused redirect is also said here.
+    std::string refusal;
+    services.GetPublicAddress = [&refusal](const std::string& URL) {
+        const std::atomic<bool> never{false};
+        return ::GetPublicAddress(URL, never, refusal);
+    };
+    const TResult<TInfo> info = ReadInfo(services);
     if (!info) {
         // Without a connection the window changes nothing and says nothing; here the user
         // is told why nothing follows. No connection is a negative answer; a computer name
@@ -20,6 +32,8 @@ int RunInfo(const std::vector<std::string>& Args, TCliOutput& Out)
                        InfoFailureText(info.Failure()));
     }
     WriteInfo(Out, info.Value());
+    if (!refusal.empty())
+        std::fprintf(stderr, "quillo-cli: no public address: %s\n", CommandLineText(refusal).c_str());
     if (Out.JsonMode()) {
         const TInfo& i = info.Value();
         TJsonWriter& json = Out.Json();

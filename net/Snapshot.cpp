@@ -355,8 +355,11 @@ TSnapshot TakeSnapshot(const TSnapshotOptions& Options, const std::atomic<bool>&
     TSnapshot s;
     s.Taken = NowText();
     s.Version = Options.Version;
-    s.PublicAddressUrl = Options.PublicAddressUrl.empty() ? PublicAddressUrl() : Options.PublicAddressUrl;
-    s.LookupName = Options.LookupName.empty() ? DefaultLookupName(s.PublicAddressUrl) : Options.LookupName;
+    // The service is asked at its URL as given; the snapshot keeps it without its secrets.
+    const std::string serviceUrl =
+        Options.PublicAddressUrl.empty() ? PublicAddressUrl() : Options.PublicAddressUrl;
+    s.PublicAddressUrl = UrlWithoutSecrets(serviceUrl);
+    s.LookupName = Options.LookupName.empty() ? DefaultLookupName(serviceUrl) : Options.LookupName;
 
     // What waits starts first.
     auto lookup = s.LookupName.empty() ? nullptr : StartLookup(s.LookupName);
@@ -365,10 +368,13 @@ TSnapshot TakeSnapshot(const TSnapshotOptions& Options, const std::atomic<bool>&
     bool fetched = false;
     std::atomic<bool> fetchStop{false};
     std::string fetchAnswer;
+    std::string fetchRefusal;
     std::thread fetch([&] {
-        std::string answer = GetPublicAddress(s.PublicAddressUrl, fetchStop);
+        std::string refusal;
+        std::string answer = GetPublicAddress(serviceUrl, fetchStop, refusal);
         const std::lock_guard<std::mutex> hold(fetchLock);
         fetchAnswer = std::move(answer);
+        fetchRefusal = std::move(refusal);
         fetched = true;
         fetchDone.notify_all();
     });
@@ -444,6 +450,8 @@ TSnapshot TakeSnapshot(const TSnapshotOptions& Options, const std::atomic<bool>&
         answer.pop_back();
     if (fetchStop.load())
         s.PublicAddressError = "no answer within " + std::to_string(Options.FetchTimeoutMs) + " ms";
+    else if (answer == "error" && !fetchRefusal.empty())
+        s.PublicAddressError = fetchRefusal;
     else if (answer.empty() || answer == "error")
         s.PublicAddressError = "the fetch failed";
     else if (!IsAddressText(answer))

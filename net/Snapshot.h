@@ -86,8 +86,8 @@ struct TSnapshot {
     bool LookupWorked = false;
     std::vector<std::string> LookupAddresses; // what the name gave
     std::string LookupError;                  // why it did not work
-    std::string PublicAddressUrl;
-    std::string PublicAddress; // empty when there is none
+    std::string PublicAddressUrl;             // the service's, without user information, query and fragment
+    std::string PublicAddress;                // empty when there is none
     std::string PublicAddressError;
     bool EndpointsRead = false;
     std::vector<TSnapshotListener> Listeners;       // TCP then UDP, by port

@@ -16,6 +16,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <string>
+#include <strings.h>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -98,6 +99,10 @@ struct TFetch {
     TClock::time_point LastData = TClock::now(); // the last byte from the peer, or the start
     curl_off_t Downloaded = 0;
     std::vector<TPeerSocket> Sockets; // open connections, watched for incoming bytes
+    std::string Location;             // the Location header of the latest answer, if any
+    int Requests = 0;                 // requests about to be sent so far, redirects included
+    bool StartsLocal = false;         // the first request went to a local or private address
+    std::string Refusal;              // why a redirect was refused, when one was
 };
 
 // A byte from the peer on any open connection (TLS records, handshake included) ends a silence.
@@ -139,10 +144,36 @@ std::size_t WriteBody(char* Data, std::size_t Size, std::size_t Count, void* Use
     return bytes;
 }
 
-std::size_t ReadHeader(char*, std::size_t Size, std::size_t Count, void* User)
+std::size_t ReadHeader(char* Data, std::size_t Size, std::size_t Count, void* User)
 {
-    static_cast<TFetch*>(User)->LastData = TClock::now();
+    auto* fetch = static_cast<TFetch*>(User);
+    fetch->LastData = TClock::now();
+    std::string line(Data, Size * Count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        fetch->Location.clear(); // a new answer
+    } else if (line.size() > 9 && strncasecmp(line.c_str(), "location:", 9) == 0) {
+        const std::size_t value = line.find_first_not_of(" \t", 9);
+        fetch->Location = value == std::string::npos ? std::string() : line.substr(value);
+    }
     return Size * Count;
+}
+
+// Before each request, redirects included, with the address the connection goes to: a
+// fetch that began at a public address is not led on to a local or private one.
+int BeforeRequest(void* User, char* PeerAddress, char*, int, int)
+{
+    auto* fetch = static_cast<TFetch*>(User);
+    const std::string address = PeerAddress ? PeerAddress : "";
+    const bool local = IsLocalOrPrivateAddress(address);
+    if (fetch->Requests++ == 0)
+        fetch->StartsLocal = local;
+    else if (local && !fetch->StartsLocal) {
+        fetch->Refusal = RefusedAddressText(address);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 // Body bytes of responses that libcurl reads past on its own (redirects) count as data too.
@@ -202,7 +233,7 @@ std::pair<std::string, std::string> UrlHostName(const std::string& Url)
 
 } // namespace
 
-std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop)
+std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop, std::string& Why)
 {
     const std::string failed = "error";
     if (URL.empty() || URL.find('\0') != std::string::npos || !Api().Loaded)
@@ -244,7 +275,8 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
     bool set =
         Api().curl_easy_setopt(e, CURLOPT_URL, URL.c_str()) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        Api().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        // A redirect to plain http would hand the answer to anyone on the path.
+        Api().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) ==
             CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
@@ -270,7 +302,9 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
         Api().curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &SocketOpened) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &fetch) == CURLE_OK &&
         Api().curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SocketClosing) == CURLE_OK &&
-        Api().curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK;
+        Api().curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &fetch) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &BeforeRequest) == CURLE_OK &&
+        Api().curl_easy_setopt(e, CURLOPT_PREREQDATA, &fetch) == CURLE_OK;
     if (set && resolve)
         set = Api().curl_easy_setopt(e, CURLOPT_RESOLVE, resolve.get()) == CURLE_OK;
     if (set && caFile && *caFile)
@@ -309,8 +343,18 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
             finished = true;
         }
     Api().curl_multi_remove_handle(multi.get(), e);
+    if (!fetch.Refusal.empty()) {
+        Why = fetch.Refusal;
+        return failed;
+    }
     if (silent || !finished)
         return failed;
+    // The first URL's scheme was accepted before anything was received: a protocol refused
+    // after an answer with a location is the redirect's.
+    if (result == CURLE_UNSUPPORTED_PROTOCOL && !fetch.Location.empty()) {
+        Why = RefusedRedirectText(fetch.Location);
+        return failed;
+    }
     if (result == CURLE_TOO_MANY_REDIRECTS)
         return {};
     if (result != CURLE_OK)

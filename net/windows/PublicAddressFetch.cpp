@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -177,6 +178,23 @@ class TCallLimit
     std::thread FThread;
 };
 
+// A redirect's location leads to https: an https URL, or one relative to an https one
+// (Secure: the URL it is relative to).
+bool UrlIsHttps(const std::string& Location, bool Secure)
+{
+    const std::size_t colon = Location.find(':');
+    const auto schemeChar = [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    };
+    if (colon == std::string::npos || colon == 0 ||
+        !std::all_of(Location.begin(), Location.begin() + static_cast<std::ptrdiff_t>(colon), schemeChar))
+        return Secure; // no scheme: relative, on the same scheme
+    std::string scheme = Location.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "https";
+}
+
 std::string QueryHeader(HINTERNET Request, DWORD Which)
 {
     DWORD size = 0;
@@ -194,7 +212,7 @@ std::string QueryHeader(HINTERNET Request, DWORD Which)
 
 } // namespace
 
-std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop)
+std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& Stop, std::string& Why)
 {
     const std::string failed = "error";
     if (URL.empty() || URL.find('\0') != std::string::npos || Stop.load())
@@ -237,7 +255,11 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
         return failed;
 
     DWORD redirects = MaxRedirects;
-    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS; // http and https both ways, as on Linux
+    // Redirects are followed to https only: from https WinHTTP itself refuses the way down
+    // to http; from an http service URL none is followed. A redirect not followed comes
+    // back as the answer and is refused below.
+    DWORD policy =
+        secure ? WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     // Each call on connections of its own: a pooled one would skip the authority check
     // this call makes (and carry another call's state).
     DWORD noKeepAlive = WINHTTP_DISABLE_KEEP_ALIVE;
@@ -277,6 +299,8 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize,
                                    WINHTTP_NO_HEADER_INDEX);
     std::string contentType = ok ? QueryHeader(request, WINHTTP_QUERY_CONTENT_TYPE) : std::string();
+    const std::string location =
+        ok && status >= 300 && status <= 399 ? QueryHeader(request, WINHTTP_QUERY_LOCATION) : std::string();
     std::string body;
     while (ok) {
         DWORD available = 0;
@@ -304,6 +328,11 @@ std::string GetPublicAddress(const std::string& URL, const std::atomic<bool>& St
         ::WinHttpCloseHandle(request);
     if (expired)
         return failed;
+    // A redirect to anything but https was not followed: refused, with the reason.
+    if (!location.empty() && !UrlIsHttps(location, secure)) {
+        Why = RefusedRedirectText(location);
+        return failed;
+    }
     // The tenth redirect response ends the call: no address and no error either.
     if (error == ERROR_WINHTTP_REDIRECT_FAILED || (ok && status >= 300 && status <= 399))
         return {};

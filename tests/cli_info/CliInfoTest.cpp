@@ -99,3 +99,95 @@ TEST(CliInfo, NameLookupsEndInsideTheCommandsTimeWhenTheResolverIsSilent)
           "The lookup of quillo-name.invalid failed: no answer within 2000 ms.", "No public address: "})
         EXPECT_NE(output->find(line), std::string::npos) << line << "\n---\n" << *output;
 }
+
+// A service whose answer is a redirect to plain http (through which anyone on the path
+// could set the address) gives no address: the field shows 0.0.0.0, standard error says
+// why without the target's secrets, and nothing is asked over plain http. A redirect to
+// https on the same machine is followed.
+TEST(CliInfo, RefusesARedirectToPlainHttpAndSaysWhy)
+{
+    std::string why;
+    const auto output = RunIsolated(
+        ConnectedBox(),
+        [] {
+            TLocalHttpsServer server;
+            if (!server.Ready())
+                return "server: " + server.StartError();
+            setenv("QUILLO_CA_FILE", server.CaFile().c_str(), 1);
+            const std::string plain = std::to_string(server.Port("plain"));
+            std::string all;
+            for (const std::string& target :
+                 {"http%3A%2F%2Fquillo%3Ahunter2%40127.0.0.1%3A" + plain + "%2Fsteal%3Ftoken%3Ds3cret",
+                  "https%3A%2F%2F127.0.0.1%3A" + std::to_string(server.Port("ok")) + "%2F"}) {
+                setenv("QUILLO_PUBLIC_ADDRESS_URL", (server.Url("goto") + "/?to=" + target).c_str(), 1);
+                const TCliRun run = RunCli({"info"});
+                all += run.Out + "stderr: " + run.Err + "exit " + std::to_string(run.ExitCode) + "\n";
+            }
+            all += "plain requests: " + std::to_string(server.Requests("plain").size()) + "\n";
+            all += "plain port: " + plain + "\n";
+            return all;
+        },
+        why);
+    if (!output)
+        GTEST_SKIP() << why;
+    const std::string plain = output->substr(output->rfind("plain port: ") + 12);
+    EXPECT_EQ(*output, "ComputerName quillo-box\n"
+                       "Local Ip 10.0.0.5\n"
+                       "Internet Ip 0.0.0.0\n"
+                       "stderr: quillo-cli: no public address: a redirect to http://127.0.0.1:" +
+                           plain.substr(0, plain.size() - 1) +
+                           "/steal was refused: redirects are followed to https only\n"
+                           "exit 0\n"
+                           "ComputerName quillo-box\n"
+                           "Local Ip 10.0.0.5\n"
+                           "Internet Ip 1.2.3.4\n"
+                           "stderr: exit 0\n"
+                           "plain requests: 0\n"
+                           "plain port: " +
+                           plain);
+}
+
+// A service at a public address may redirect to another public one, never to a loopback
+// (or private) one: that would let a service on the Internet have the fetch ask a service
+// on this machine. The "public" address here is one of the test's own namespace.
+TEST(CliInfo, RefusesARedirectFromAPublicAddressToLoopback)
+{
+    TIsolation isolation = ConnectedBox();
+    isolation.Commands.push_back("ip addr add 198.51.100.7/32 dev lo");
+    std::string why;
+    const auto output = RunIsolated(
+        isolation,
+        [] {
+            setenv("HTTPS_ECHO_EXTRA_ADDRESS", "198.51.100.7", 1);
+            TLocalHttpsServer server;
+            unsetenv("HTTPS_ECHO_EXTRA_ADDRESS");
+            if (!server.Ready() || server.Port("goto-extra") == 0)
+                return "server: " + server.StartError();
+            setenv("QUILLO_CA_FILE", server.CaFile().c_str(), 1);
+            const std::string publicUrl = server.Url("goto-extra", "198.51.100.7");
+            std::string all;
+            for (const std::string& target :
+                 {"https%3A%2F%2F127.0.0.1%3A" + std::to_string(server.Port("ok")) + "%2F",
+                  "https%3A%2F%2F198.51.100.7%3A" + std::to_string(server.Port("goto-extra")) + "%2Fend"}) {
+                setenv("QUILLO_PUBLIC_ADDRESS_URL", (publicUrl + "/?to=" + target).c_str(), 1);
+                const TCliRun run = RunCli({"info"});
+                all += run.Out + "stderr: " + run.Err + "exit " + std::to_string(run.ExitCode) + "\n";
+            }
+            all += "loopback requests: " + std::to_string(server.Requests("ok").size()) + "\n";
+            return all;
+        },
+        why);
+    if (!output)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(*output, "ComputerName quillo-box\n"
+                       "Local Ip 10.0.0.5\n"
+                       "Internet Ip 0.0.0.0\n"
+                       "stderr: quillo-cli: no public address: a redirect from a public address to 127.0.0.1 "
+                       "was refused: it is a loopback, private or link-local address\n"
+                       "exit 0\n"
+                       "ComputerName quillo-box\n"
+                       "Local Ip 10.0.0.5\n"
+                       "Internet Ip 9.9.9.9\n"
+                       "stderr: exit 0\n"
+                       "loopback requests: 0\n");
+}

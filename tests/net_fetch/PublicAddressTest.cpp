@@ -1,7 +1,9 @@
 #include "net/PublicAddress.h"
 #include "support/LocalHttpsFixture.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 // Every fetch here goes to the local server on 127.0.0.1, trusted through its own CA.
 class PublicAddressFetch : public TLocalHttpsTest
 {
+  public:
+    using TLocalHttpsTest::Server;
 };
 
 // The request carries the request line and exactly three headers, in this order; the
@@ -162,6 +166,112 @@ TEST_F(PublicAddressFetch, SlowLinksSucceedAndTricklesEndAtTheCap)
         EXPECT_LT(trickled.Seconds, 12.0);
         std::printf("the trickle ended after %.2f s\n", trickled.Seconds);
     }
+}
+
+namespace
+{
+
+// The goto port's URL that redirects to Target.
+std::string RedirectTo(const std::string& Target)
+{
+    std::string encoded;
+    for (const unsigned char c : Target) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    return PublicAddressFetch::Server->Url("goto") + "/?to=" + encoded;
+}
+
+} // namespace
+
+// A redirect is followed to https only. One to plain http (whose answer anyone on the path
+// could write) or any other scheme ends the call with "error" before anything is asked
+// there, and says why, showing no secret of the target; https targets on the same local
+// address are followed. Why is left as it was when nothing was refused.
+TEST_F(PublicAddressFetch, FollowsRedirectsToHttpsOnly)
+{
+    const std::string plain = "127.0.0.1:" + std::to_string(Server->Port("plain"));
+    const std::string refused = " was refused: redirects are followed to https only";
+    const struct {
+        std::string Target;
+        std::string Result;
+        std::string Why;
+    } cases[] = {
+        {"http://" + plain + "/", "error", "a redirect to http://" + plain + "/" + refused},
+        {"http://quillo:hunter2@" + plain + "/steal?token=s3cret#here", "error",
+         "a redirect to http://" + plain + "/steal" + refused},
+        {"ftp://" + plain + "/", "error", "a redirect to ftp://" + plain + "/" + refused},
+        {Server->Url("ok") + "/", "1.2.3.4\n", "untouched"},
+        {Server->Url("ok", "localhost") + "/", "1.2.3.4\n", "untouched"},
+        {"/elsewhere", "9.9.9.9\n", "untouched"},
+    };
+    const auto plainAsked = Server->Requests("plain").size();
+    for (const auto& c : cases) {
+        std::string why = "untouched";
+        const std::atomic<bool> never{false};
+        EXPECT_EQ(GetPublicAddress(RedirectTo(c.Target), never, why), c.Result) << c.Target;
+        EXPECT_EQ(why, c.Why) << c.Target;
+    }
+    EXPECT_EQ(Server->Requests("plain").size(), plainAsked) << "a request went out over plain http";
+}
+
+// A URL as snapshots and reports show it: no user name, password, query or fragment, in
+// whichever combination and whatever characters the secrets hold.
+TEST(PublicAddressUrl, ShownWithoutSecrets)
+{
+    const struct {
+        const char* Url;
+        const char* Shown;
+    } cases[] = {
+        {"https://api.example.net", "https://api.example.net"},
+        {"https://user:pass@api.example.net:8443/ip?key=s3cret#frag", "https://api.example.net:8443/ip"},
+        {"https://user@api.example.net", "https://api.example.net"},
+        {"https://a@b:p@ss@api.example.net/x", "https://api.example.net/x"},
+        {"https://api.example.net/path@not-user", "https://api.example.net/path@not-user"},
+        {"https://api.example.net?u=a@b.c/d", "https://api.example.net"},
+        {"https://api.example.net#u@h/x", "https://api.example.net"},
+        {"https://[::1]:8443/?t=1", "https://[::1]:8443/"},
+        {"/relative?token=1", "/relative"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlWithoutSecrets(c.Url), c.Shown) << c.Url;
+}
+
+// Which addresses a redirect from a public one may not lead to.
+TEST(PublicAddressUrl, LocalAndPrivateAddresses)
+{
+    for (const char* local : {"127.0.0.1",
+                              "127.255.0.9",
+                              "10.1.2.3",
+                              "172.16.0.1",
+                              "172.31.255.255",
+                              "192.168.1.1",
+                              "169.254.169.254",
+                              "100.64.0.1",
+                              "100.127.255.254",
+                              "0.0.0.0",
+                              "224.0.0.1",
+                              "255.255.255.255",
+                              "::1",
+                              "::",
+                              "fe80::1",
+                              "FEBF::1",
+                              "fc00::5",
+                              "fd12:3456::1",
+                              "::ffff:127.0.0.1",
+                              "::ffff:10.0.0.1",
+                              "",
+                              "not an address",
+                              "1.2.3",
+                              "1.2.3.4.5",
+                              "256.1.1.1"})
+        EXPECT_TRUE(IsLocalOrPrivateAddress(local)) << local;
+    for (const char* open : {"1.2.3.4", "8.8.8.8", "172.15.255.255", "172.32.0.1", "192.169.0.1",
+                             "100.63.255.255", "100.128.0.0", "169.253.0.1", "11.0.0.1", "223.255.255.255",
+                             "2001:db8::1", "fec0::1", "::ffff:8.8.8.8"})
+        EXPECT_FALSE(IsLocalOrPrivateAddress(open)) << open;
 }
 
 TEST(PublicAddressUrl, EnvironmentOverridesTheBuiltInService)

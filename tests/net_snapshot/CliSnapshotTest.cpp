@@ -1,6 +1,8 @@
 // quillo-cli snapshot as a user runs it, in a network namespace of its own (no route, no
 // gateway: nothing leaves it), and the input it refuses.
 #include "support/CliRun.h"
+#include "support/Isolated.h"
+#include "support/LocalHttpsServer.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +66,54 @@ TEST(CliSnapshot, JsonHoldsToTheSchema)
     EXPECT_NE(printed.Out.find("\"verb\": \"snapshot\""), std::string::npos) << printed.Out;
     std::remove(file.c_str());
     std::remove(stdoutFile.c_str());
+}
+
+// The service's URL carries a user name, a password, a query and a fragment, and answers
+// with a redirect to plain http that carries more: the snapshot's lines and its JSON show
+// the URL and the refused redirect without any of them.
+TEST(CliSnapshot, ShowsUrlsWithoutTheirSecrets)
+{
+    std::string why;
+    const auto output = RunIsolated(
+        ConnectedBox(),
+        [] {
+            TLocalHttpsServer server;
+            if (!server.Ready())
+                return "server: " + server.StartError();
+            setenv("QUILLO_CA_FILE", server.CaFile().c_str(), 1);
+            const std::string port = std::to_string(server.Port("goto"));
+            const std::string plain = std::to_string(server.Port("plain"));
+            setenv("QUILLO_PUBLIC_ADDRESS_URL",
+                   ("https://quillo:hunter2@127.0.0.1:" + port +
+                    "/?to=http%3A%2F%2Fquillo%3Ahunter2%40127.0.0.1%3A" + plain +
+                    "%2Fsteal%3Ftoken%3Ds3cret%23frag&token=s3cret#frag")
+                       .c_str(),
+                   1);
+            const std::string file = "/tmp/quillo-snapshot-secrets-" + std::to_string(getpid()) + ".json";
+            const TCliRun run = RunCli({"snapshot", "--lookup", "localhost", "--json", file});
+            std::ifstream in(file);
+            std::stringstream json;
+            json << in.rdbuf();
+            std::remove(file.c_str());
+            return port + " " + plain + "\n" + run.Out + run.Err + "\n----\n" + json.str();
+        },
+        why);
+    if (!output)
+        GTEST_SKIP() << why;
+    std::istringstream ports(*output);
+    std::string port, plain;
+    ports >> port >> plain;
+    const std::string refusal = "a redirect to http://127.0.0.1:" + plain +
+                                "/steal was refused: redirects are followed to https only";
+    EXPECT_NE(output->find("\nPublic address:\tnone (" + refusal + ")\n"), std::string::npos) << *output;
+    EXPECT_NE(output->find("No public address: " + refusal + "."), std::string::npos) << *output;
+    const auto json = output->find("\n----\n");
+    ASSERT_NE(json, std::string::npos);
+    EXPECT_NE(output->find("\"url\": \"https://127.0.0.1:" + port + "/\"", json), std::string::npos)
+        << *output;
+    EXPECT_NE(output->find("\"error\": \"" + refusal + "\"", json), std::string::npos) << *output;
+    for (const char* secret : {"hunter2", "s3cret", "frag", "quillo:", "token"})
+        EXPECT_EQ(output->find(secret), std::string::npos) << secret << "\n" << *output;
 }
 
 TEST(CliSnapshot, RefusesBadInput)

@@ -3,7 +3,10 @@
 
 It makes a throw-away certificate authority and a server certificate for 127.0.0.1 and
 localhost, then listens on 127.0.0.1 only, one port per behaviour. Relay ports stand for
-slow links: they pass every byte to and from the "ok" port, late. It prints
+slow links: they pass every byte to and from the "ok" port, late. The "plain" port answers
+without TLS; the "goto" port redirects "/?to=URL" to URL (percent-encoded) and answers
+any other path. With HTTPS_ECHO_EXTRA_ADDRESS set (an IPv4 address of this network
+namespace), the certificate names that address too and "goto-extra" is a "goto" port on it. It prints
 "ca PATH", "port MODE NUMBER" lines and "ready", records every request it receives
 (raw bytes, NUL-separated) in DIR/requests-MODE, and the TLS server names asked
 for in DIR/sni, one a line. It ends when its standard input closes.
@@ -17,6 +20,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 HOLD_SECONDS = 30  # a silent connection is dropped after this, whatever the client does
 
@@ -33,7 +37,8 @@ def make_certificates(folder):
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     openssl("req", *curve, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost")
     with open(os.path.join(folder, "server.ext"), "w") as ext:
-        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+        extra = os.environ.get("HTTPS_ECHO_EXTRA_ADDRESS")
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost%s\n" % (",IP:" + extra if extra else "") +
                   "basicConstraints=CA:FALSE\n"
                   "keyUsage=critical,digitalSignature\n"
                   "extendedKeyUsage=serverAuth\n")
@@ -61,6 +66,13 @@ def cookie(path):
     if path == "/":
         return [response(302, b"", ["Set-Cookie: quillo=crumb; Path=/", "Location: /next"])]
     return [response(200, b"5.6.7.8\n", ["Content-Type: text/plain"])]
+
+
+def goto(path):
+    target = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query).get("to")
+    if target:
+        return [response(302, b"moved\n", ["Location: " + target[0]])]
+    return [response(200, b"9.9.9.9\n", ["Content-Type: text/plain"])]
 
 
 def burst(path):
@@ -91,6 +103,8 @@ MODES = {
     "redirect9": redirect_chain(9),
     "redirect10": redirect_chain(10),
     "cookie": cookie,
+    "goto": goto,
+    "plain": lambda path: [response(200, b"6.6.6.6\n", ["Content-Type: text/plain"])],
     "silent": lambda path: [None],
     "burst": burst,
     "trickle": trickle,
@@ -98,6 +112,8 @@ MODES = {
     "handshake": None,  # accepts the connection and never starts TLS
 }
 
+
+PLAIN = {"plain"}  # answered without TLS
 
 # Relays to the "ok" port: (largest chunk, delay before each chunk in s) for each direction.
 # "slowlink": every chunk waits more than a second on its way, in both directions; the
@@ -176,7 +192,7 @@ def serve_connection(raw, mode, context, folder, lock):
             hold(raw)
             return
         raw.settimeout(HOLD_SECONDS)
-        conn = context.wrap_socket(raw, server_side=True)
+        conn = raw if mode in PLAIN else context.wrap_socket(raw, server_side=True)
         while True:
             request = read_request(conn)
             if request is None:
@@ -229,6 +245,13 @@ def main():
             ports[mode] = listener.getsockname()[1]
             print("port %s %d" % (mode, ports[mode]))
             threading.Thread(target=accept_loop, args=(listener, mode, context, folder, lock), daemon=True).start()
+        extra = os.environ.get("HTTPS_ECHO_EXTRA_ADDRESS")
+        if extra:
+            listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            listener.bind((extra, 0))
+            listener.listen(16)
+            print("port goto-extra %d" % listener.getsockname()[1])
+            threading.Thread(target=accept_loop, args=(listener, "goto", context, folder, lock), daemon=True).start()
         for mode in RELAYS:
             listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             listener.bind(("127.0.0.1", 0))
