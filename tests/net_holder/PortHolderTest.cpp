@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,6 +239,56 @@ TEST(PortHolder, APortInUseNamesItsHolder)
         EXPECT_EQ(text.rfind("No listener can be set up on it now: in use by ", 0), 0u) << text;
         EXPECT_NE(text.find(pid), std::string::npos) << text;
     }
+}
+
+// One process that holds a port through two sockets, one IPv4 and one IPv6, is one owner:
+// the reason names it once.
+TEST(PortHolder, AnOwnerOfBothFamiliesIsNamedOnce)
+{
+    // This process holds one TCP port on 127.0.0.1 and on ::1; a port the kernel gave for
+    // IPv4 may be taken for IPv6, so a few are tried.
+    int v4 = -1;
+    int v6 = -1;
+    std::uint16_t port = 0;
+    for (int attempt = 0; attempt < 20 && v6 < 0; ++attempt) {
+        if (v4 >= 0)
+            ::close(v4);
+        v4 = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ASSERT_EQ(::bind(v4, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(v4, 4), 0);
+        ::getsockname(v4, reinterpret_cast<sockaddr*>(&a), &length);
+        port = ntohs(a.sin_port);
+        v6 = ::socket(AF_INET6, SOCK_STREAM, 0);
+        sockaddr_in6 b{};
+        b.sin6_family = AF_INET6;
+        b.sin6_addr = in6addr_loopback;
+        b.sin6_port = htons(port);
+        if (::bind(v6, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0 || ::listen(v6, 4) != 0) {
+            ::close(v6);
+            v6 = -1;
+        }
+    }
+    if (v6 < 0) {
+        ::close(v4);
+        GTEST_SKIP() << "no port could be held on both 127.0.0.1 and ::1 (no IPv6 loopback?)";
+    }
+    const TListenProbe probe = ProbeListen(port, "127.0.0.1", TEndpointProtocol::Tcp);
+    char exe[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string program = std::string(exe, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const passwd* user = ::getpwuid(::geteuid());
+    ::close(v4);
+    ::close(v6);
+    ASSERT_EQ(probe.Verdict, TListenVerdict::InUse);
+    EXPECT_EQ(probe.InUseBy.size(), 2u) << "both sockets hold the port";
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(ListenProbeText(port, probe),
+              "No listener can be set up on it now: in use by " + program.substr(program.rfind('/') + 1) +
+                  " (pid " + std::to_string(::getpid()) + ", user " + user->pw_name + ").");
 }
 
 TEST(PortHolder, RefusalsGetTheirOwnReason)

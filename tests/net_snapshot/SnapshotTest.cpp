@@ -115,6 +115,10 @@ TEST(Snapshot, FindingsSayWhatLooksWrong)
              s.Interfaces[1].Ipv6.clear();
          },
          {"Interface eth0 has a link but no address."}},
+        // Either family's addresses alone are an address: a link that only has IPv6 ones
+        // (an IPv6-only network) or only IPv4 ones is no finding.
+        {"link with only IPv6 addresses", [](TSnapshot& s) { s.Interfaces[1].Ipv4.clear(); }, {}},
+        {"link with only IPv4 addresses", [](TSnapshot& s) { s.Interfaces[1].Ipv6.clear(); }, {}},
         // Down, or up without a link: no address is expected.
         {"down without address", [](TSnapshot& s) { s.Interfaces[2].Up = false; }, {}},
         {"offline",

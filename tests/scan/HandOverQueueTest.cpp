@@ -315,3 +315,41 @@ TEST(HandOverQueue, MadeLinesFollowWhatTheLinesBeforeThemSetOff)
               (std::vector<QString>{QStringLiteral("a"), QStringLiteral("flip"), QStringLiteral("5+"),
                                     QStringLiteral("7+"), QStringLiteral("!8+")}));
 }
+
+// Two scans write at once (the port scan and the range scan each have their host): lines
+// of both, handed over A, B, A, ... within one turn, each reach their own host, in the
+// order handed over, whether the event loop takes them in a turn or the window's wait
+// drains them.
+TEST(HandOverQueue, LinesOfTwoHostsEachReachTheirOwn)
+{
+    for (const bool inTurn : {true, false}) {
+        SCOPED_TRACE(inTurn ? "a turn of the event loop" : "a drain");
+        THandOverQueue queue;
+        TRecordingHost a;
+        TRecordingHost b;
+        std::vector<QString> both; // every line as it arrived, at either host
+        a.OnRecord = [&](const QString& Text) { both.push_back("A:" + Text); };
+        b.OnRecord = [&](const QString& Text) { both.push_back("B:" + Text); };
+        const QString sequence = QStringLiteral("ABAABBBAB");
+        QThread* worker = QThread::create([&] {
+            for (int i = 0; i < sequence.size(); ++i)
+                queue.HandLine(sequence[i] == 'A' ? a : b, QString::number(i), false);
+        });
+        worker->start();
+        worker->wait(); // all handed over before the window thread takes any
+        delete worker;
+        if (inTurn)
+            QCoreApplication::processEvents();
+        queue.Drain();
+        std::vector<QString> expected;
+        std::vector<QString> expectedA;
+        std::vector<QString> expectedB;
+        for (int i = 0; i < sequence.size(); ++i) {
+            expected.push_back(sequence[i] + QStringLiteral(":") + QString::number(i));
+            (sequence[i] == 'A' ? expectedA : expectedB).push_back(QString::number(i));
+        }
+        EXPECT_EQ(both, expected);
+        EXPECT_EQ(a.Log, expectedA);
+        EXPECT_EQ(b.Log, expectedB);
+    }
+}
