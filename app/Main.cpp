@@ -1,7 +1,9 @@
 #include "app/Main.h"
 
 #include "connections/ConnectionsWindow.h"
+#include "controls/Contrast.h"
 #include "controls/IPAddressEdit.h"
+#include "controls/KeyboardContextMenu.h"
 #include "net/CommandFlows.h"
 #include "net/PublicAddress.h"
 #include "report/Maker.h"
@@ -17,8 +19,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QWindow>
+#include <algorithm>
 
 // The window's pictures live in a static library: register them explicitly.
 static void InitQuilloResources()
@@ -78,10 +83,21 @@ TForm1::TForm1(TForm1Services Services, QWidget* parent)
     // A fixed dialog frame with only the close box; the client area keeps its design size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(DesignPx(735), DesignPx(694));
+    // The controls keep their design size inside a frameless scroller: where the screen's
+    // work area is smaller (a large scale on a small screen) the window shrinks to fit and
+    // the controls scroll, sharp at any scale; where it fits nothing shows of the scroller.
+    QWidget* content = takeCentralWidget();
+    content->setMinimumSize(DesignSize());
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("FormScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
+    setCentralWidget(scroller);
     // The window opens at the centre of the screen's work area.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        FitInto(screen->availableGeometry(), true);
     ApplyFonts();
     ui->SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     // The About button shows Quillo's own picture: the desktop's help icon differs from one
@@ -95,7 +111,40 @@ TForm1::TForm1(TForm1Services Services, QWidget* parent)
     ui->Edit3->SetText(QStringLiteral("0.0.0.0"));
     CreateTrayIcon();
     ConnectHandlers();
+    NameControls();
+    new TKeyboardContextMenu(this);
     FormCreate();
+}
+
+QSize TForm1::DesignSize()
+{
+    return QSize(DesignPx(735), DesignPx(694));
+}
+
+void TForm1::FitInto(const QRect& Available, bool Centre)
+{
+    // The frame around the client area: known once the window is shown, else a title bar's
+    // worth is kept free.
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(8, 40);
+    const QSize room = (Available.size() - frame).expandedTo(QSize(100, 100));
+    // A scroll bar needed one way takes room the other way: it is given that room where
+    // the screen has it, so that only one bar shows.
+    QSize size = DesignSize().boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (size.height() < DesignSize().height())
+        size.setWidth(std::min(room.width(), DesignSize().width() + bar));
+    if (size.width() < DesignSize().width())
+        size.setHeight(std::min(room.height(), DesignSize().height() + bar));
+    setFixedSize(size);
+    const QSize outer = size() + frame;
+    QPoint at = Centre ? Available.center() - QPoint(outer.width() / 2, outer.height() / 2)
+                       : frameGeometry().topLeft();
+    // Never off the work area: the top strip and the bottom link stay on screen.
+    at.setX(std::clamp(at.x(), Available.left(),
+                       std::max(Available.left(), Available.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), Available.top(),
+                       std::max(Available.top(), Available.bottom() + 1 - outer.height())));
+    move(at);
 }
 
 TForm1::~TForm1()
@@ -135,6 +184,8 @@ void TForm1::ApplyFonts()
     ui->Edit2->setFont(addressFont);
     ui->Edit3->setFont(addressFont);
     ui->StopScanIPButton->setFont(PixelFont(QStringLiteral("Arial"), 17, true));
+    // Named, like its neighbours: left to the desktop's font it was wider and cut.
+    ui->Label5->setFont(PixelFont(QStringLiteral("Arial"), 17, true));
     ui->Memo1->setFont(PixelFont(QStringLiteral("Arial Narrow"), 17, true));
     ui->Memo2->setFont(PixelFont(QStringLiteral("Arial"), 17, true));
     ui->Memo2->setCurrentCharFormat(ui->Memo2->DefaultFormat());
@@ -144,6 +195,14 @@ void TForm1::ApplyFonts()
     ui->UrlLabel1->SetFontColor(QColor(0, 0, 255));
     ui->UrlLabel1->SetCanHover(true);
     ui->UrlLabel1->SetHoveredColor(QColor(255, 0, 0));
+    // The red captions are drawn in a shade of red that stays readable on the palette's
+    // button or window colour, light or dark.
+    for (QWidget* w : {static_cast<QWidget*>(ui->StopScanIPButton), static_cast<QWidget*>(ui->Label5)}) {
+        w->setStyleSheet(QString());
+        const bool button = w == ui->StopScanIPButton;
+        KeepReadableTextColour(w, QColor(255, 0, 0), button ? QPalette::ButtonText : QPalette::WindowText,
+                               button ? QPalette::Button : QPalette::Window);
+    }
 }
 
 void TForm1::CreateTrayIcon()
@@ -254,6 +313,15 @@ void TForm1::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (!FShownOnce) {
         FShownOnce = true;
+        // A screen of another size or scale (the window moved there, or the desktop's scale
+        // changed) fits the window again.
+        if (QWindow* native = windowHandle())
+            connect(native, &QWindow::screenChanged, this, [this](QScreen* Screen) {
+                if (Screen)
+                    FitInto(Screen->availableGeometry(), false);
+            });
+        if (const QScreen* screen = this->screen())
+            FitInto(screen->availableGeometry(), false);
         FormShow();
     }
 }
@@ -329,6 +397,8 @@ void TForm1::Connections1Click()
             ui->Edit9->setText(Program);
             Button4Click();
             Show1Click();
+            // The answer is in the App Port panel: unfolded, as All Ports unfolds its own.
+            ui->DockPanel2->Show();
         };
         services.ShowError = FServices.ShowError;
         // A window of its own (not a child shown inside the form), freed with the form.

@@ -83,6 +83,11 @@ class TForm1 : public QMainWindow, public TScanHost
     QMenu* PopupMenu1() const { return FPopupMenu1; }
     THandOverQueue& Queue() { return FQueue; }
 
+    // The client area's design size, and the window fitted into a screen's work area:
+    // smaller where the design does not fit (the controls then scroll), and placed on it.
+    static QSize DesignSize();
+    void FitInto(const QRect& Available, bool Centre);
+
     // Window commands.
     void FormCreate();
     void FormShow();
@@ -164,6 +169,7 @@ class TForm1 : public QMainWindow, public TScanHost
 
     void ConnectHandlers();
     void ApplyFonts();
+    void NameControls(); // app/MainAccess.cpp
     void CreateTrayIcon();
     // A command item in the context and tray menu, above the separator (app/MainHolder.cpp).
     QAction* AddCommandItem(const QString& Text, const QString& Name);

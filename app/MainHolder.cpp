@@ -28,14 +28,17 @@ void TForm1::AddHolderItem()
 
 void TForm1::WhoHoldsPort1Click()
 {
-    THolderPortDialog dialog(this);
+    THolderPortDialog dialog(
+        [this](QWidget* Parent, const QString& Reason) {
+            if (FServices.ShowError)
+                FServices.ShowError(Parent, Reason);
+        },
+        this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const TResult<std::uint16_t> port = ParseHolderPort(dialog.PortText().toStdString());
-    if (!port) {
-        ShowError(QString::fromStdString(port.Failure().Text));
-        return;
-    }
+    if (!port)
+        return; // the dialog has refused it already
     // One table read and a bind probe: done at once, on the window thread like All Ports.
     WritePortHolders(FLogSink, FindPortHolders(port.Value(), dialog.Udp() ? TEndpointProtocol::Udp
                                                                           : TEndpointProtocol::Tcp));

@@ -51,8 +51,11 @@ TConnectionRow MakeConnectionRow(const TEndpoint& E)
     // A listener or an unconnected UDP socket has no peer port.
     r.Cells[ColRemotePort] = E.RemotePort == 0 ? QStringLiteral("*") : QString::number(E.RemotePort);
     r.Cells[ColState] = QString::fromStdString(EndpointStateText(E));
-    r.Cells[ColProgram] =
-        E.Pid == 0 ? QString::fromLatin1(UnknownOwnerName) : QString::fromStdString(E.Program);
+    // A connection the kernel keeps after both ends closed it (TIME_WAIT) has no socket
+    // file, so no process at all; "(unknown)" is for an owner that cannot be seen.
+    r.Cells[ColProgram] = E.Inode == 0 ? QStringLiteral("(no process)")
+                          : E.Pid == 0 ? QString::fromLatin1(UnknownOwnerName)
+                                       : QString::fromStdString(E.Program);
     r.Cells[ColPid] = E.Pid == 0 ? QString() : QString::number(E.Pid);
     r.Cells[ColUser] = QString::fromStdString(E.User);
     return r;

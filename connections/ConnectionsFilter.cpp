@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 TConnectionsFilter::TConnectionsFilter(QObject* Parent) : QSortFilterProxyModel(Parent)
 {
@@ -71,8 +72,21 @@ bool TConnectionsFilter::filterAcceptsRow(int SourceRow, const QModelIndex&) con
         return e.LocalPort == FPort || e.RemotePort == FPort;
     if (FText.isEmpty())
         return true;
-    for (int c : {ColProgram, ColLocalAddress, ColLocalPort, ColRemoteAddress, ColRemotePort, ColState})
+    for (int c :
+         {ColProgram, ColLocalAddress, ColLocalPort, ColRemoteAddress, ColRemotePort, ColState, ColUser})
         if (r.Cells[static_cast<std::size_t>(c)].contains(FText, Qt::CaseInsensitive))
+            return true;
+    // An address with its port as ss prints it: "127.0.0.1:631", "[::1]:631".
+    auto joined = [&](int Address, int Port, bool Brackets) {
+        const QString& a = r.Cells[static_cast<std::size_t>(Address)];
+        return (Brackets ? QLatin1Char('[') + a + QLatin1Char(']') : a) + QLatin1Char(':') +
+               r.Cells[static_cast<std::size_t>(Port)];
+    };
+    const bool v6 = e.Family == TEndpointFamily::Ipv6;
+    for (auto [address, port] :
+         {std::pair{ColLocalAddress, ColLocalPort}, std::pair{ColRemoteAddress, ColRemotePort}})
+        if (joined(address, port, v6).contains(FText, Qt::CaseInsensitive) ||
+            (v6 && joined(address, port, false).contains(FText, Qt::CaseInsensitive)))
             return true;
     return false;
 }

@@ -14,7 +14,8 @@ class TConnectionsFilter : public QSortFilterProxyModel
     void SetConnectionsModel(TConnectionsModel* Model);
 
     // A text that is ":" and digits matches exactly that local or remote port; any other text
-    // is looked for, ignoring case, in program, addresses, ports and state.
+    // is looked for, ignoring case, in program, addresses, ports, state and user, and in
+    // each address with its port ("127.0.0.1:631", "[::1]:631").
     void SetText(const QString& Text);
     void SetProtocols(bool Tcp, bool Udp);
     void SetFamilies(bool Ipv4, bool Ipv6);

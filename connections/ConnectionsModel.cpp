@@ -5,14 +5,30 @@
 
 TConnectionsModel::TConnectionsModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
-QColor TConnectionsModel::NewRowColour()
+QColor TConnectionsModel::NewRowColour(bool Dark)
 {
-    return QColor(198, 239, 206);
+    return Dark ? QColor(30, 84, 45) : QColor(198, 239, 206);
 }
 
-QColor TConnectionsModel::GoneRowColour()
+QColor TConnectionsModel::GoneRowColour(bool Dark)
 {
-    return QColor(255, 199, 206);
+    return Dark ? QColor(110, 30, 42) : QColor(255, 199, 206);
+}
+
+QColor TConnectionsModel::MarkedTextColour(bool Dark)
+{
+    return Dark ? QColor(245, 245, 245) : QColor(Qt::black);
+}
+
+void TConnectionsModel::SetDarkPalette(bool Dark)
+{
+    if (Dark == FDark)
+        return;
+    FDark = Dark;
+    std::vector<int> marked;
+    for (const auto& key : FMarked)
+        marked.push_back(FByKey.at(key)->Index);
+    EmitChanged(std::move(marked), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 TConnectionsModel::TRowCondition TConnectionsModel::ConditionAt(int Row) const
@@ -47,13 +63,13 @@ QVariant TConnectionsModel::data(const QModelIndex& Index, int Role) const
         return r.Row.Cells[static_cast<std::size_t>(Index.column())];
     case Qt::BackgroundRole:
         if (r.Gone > 0)
-            return GoneRowColour();
+            return GoneRowColour(FDark);
         if (r.New > 0)
-            return NewRowColour();
+            return NewRowColour(FDark);
         return {};
-    case Qt::ForegroundRole: // the marked rows' light backgrounds need dark text in any theme
+    case Qt::ForegroundRole:
         if (r.Gone > 0 || r.New > 0)
-            return QColor(Qt::black);
+            return MarkedTextColour(FDark);
         return {};
     case Qt::TextAlignmentRole:
         if (Index.column() == ColLocalPort || Index.column() == ColRemotePort || Index.column() == ColPid)

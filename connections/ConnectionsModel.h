@@ -22,8 +22,14 @@ class TConnectionsModel : public QAbstractTableModel
     // Refreshes a row stays marked new or gone.
     static constexpr int MarkedRefreshes = 2;
     enum TRowCondition { RowPlain, RowNew, RowGone };
-    static QColor NewRowColour();
-    static QColor GoneRowColour();
+    // The marked rows' backgrounds and text: light shades with black text on a light
+    // palette, dark shades with light text on a dark one, each pair at 4.5:1 or more.
+    static QColor NewRowColour(bool Dark = false);
+    static QColor GoneRowColour(bool Dark = false);
+    static QColor MarkedTextColour(bool Dark = false);
+    // Whether the view's palette is dark; the marked rows are drawn again in its shades.
+    void SetDarkPalette(bool Dark);
+    bool DarkPalette() const { return FDark; }
 
     explicit TConnectionsModel(QObject* Parent = nullptr);
 
@@ -53,4 +59,5 @@ class TConnectionsModel : public QAbstractTableModel
     std::vector<std::unique_ptr<TModelRow>> FRows;
     std::unordered_map<std::string, TModelRow*> FByKey;
     std::unordered_set<std::string> FMarked;
+    bool FDark = false;
 };

@@ -2,10 +2,11 @@
 
 #include "connections/ConnectionsFilter.h"
 #include "connections/ConnectionsModel.h"
+#include "controls/Contrast.h"
+#include "controls/KeyboardContextMenu.h"
 #include "controls/LinePrinter.h"
 #include "report/LogSource.h"
 #include "report/ReportFile.h"
-#include "report/RichEditToHtml.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,7 +28,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -44,6 +50,46 @@ TLogCharAttributes TableFace()
     a.FaceName = "Courier New";
     a.Points = 9;
     return a;
+}
+
+// The rows as an HTML table: the titles as its header, one row per endpoint, every cell
+// escaped. UTF-8, as the page says.
+std::string HtmlTable(const TTextTable& Table, const std::string& Title)
+{
+    auto escaped = [](const std::string& Text) {
+        std::string out;
+        for (char c : Text)
+            switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+            }
+        return out;
+    };
+    std::string html =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + escaped(Title) +
+        "</title>\n<style>table{border-collapse:collapse;font-family:sans-serif;font-size:9pt}"
+        "th,td{border:1px solid #999;padding:1px 6px;text-align:left}</style>\n</head>\n<body>\n<table>\n";
+    for (std::size_t r = 0; r < Table.size(); ++r) {
+        const char* cell = r == 0 ? "th" : "td";
+        html += r == 0 ? "<thead><tr>" : "<tr>";
+        for (const std::string& text : Table[r])
+            html += std::string("<") + cell + ">" + escaped(text) + "</" + cell + ">";
+        html += r == 0 ? "</tr></thead>\n<tbody>\n" : "</tr>\n";
+    }
+    html += "</tbody>\n</table>\n</body>\n</html>\n";
+    return html;
 }
 
 std::string JoinCells(const std::vector<std::string>& Cells, char Separator)
@@ -66,6 +112,9 @@ TConnectionsWindow::TConnectionsWindow(TConnectionsServices Services, QWidget* P
     setWindowTitle(QStringLiteral("Quillo: Connections"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(980, 560);
+    // Never larger than the screen's work area it opens on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableGeometry().size() - QSize(8, 40)));
 
     FModel = new TConnectionsModel(this);
     FFilter = new TConnectionsFilter(this);
@@ -85,9 +134,12 @@ TConnectionsWindow::TConnectionsWindow(TConnectionsServices Services, QWidget* P
     refresh->setText(QStringLiteral("Refresh"));
     refresh->setToolTip(QStringLiteral("Refresh now (F5)"));
     bar->addWidget(refresh);
-    bar->addWidget(new QLabel(QStringLiteral(" Every "), bar));
+    auto* every = new QLabel(QStringLiteral(" Every "), bar);
+    bar->addWidget(every);
     FIntervalBox = new QComboBox(bar);
     FIntervalBox->setObjectName(QStringLiteral("IntervalBox"));
+    every->setBuddy(FIntervalBox);
+    FIntervalBox->setAccessibleName(QStringLiteral("Refresh every"));
     for (int ms : Intervals)
         FIntervalBox->addItem(ms % 1000 ? QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" s")
                                         : QString::number(ms / 1000) + QStringLiteral(" s"),
@@ -117,6 +169,7 @@ TConnectionsWindow::TConnectionsWindow(TConnectionsServices Services, QWidget* P
     auto* print = new QToolButton(bar);
     print->setObjectName(QStringLiteral("PrintButton"));
     print->setText(QStringLiteral("Print..."));
+    print->setToolTip(QStringLiteral("Print the rows shown"));
     bar->addWidget(print);
 
     auto* central = new QWidget(this);
@@ -127,9 +180,14 @@ TConnectionsWindow::TConnectionsWindow(TConnectionsServices Services, QWidget* P
     FFilterEdit->setPlaceholderText(
         QStringLiteral("Filter by program, address, port or state (Ctrl+F); :80 shows port 80 alone"));
     FFilterEdit->setClearButtonEnabled(true);
+    FFilterEdit->setAccessibleName(QStringLiteral("Filter"));
+    FFilterEdit->setAccessibleDescription(FFilterEdit->placeholderText());
     layout->addWidget(FFilterEdit);
     FTable = new QTableView(central);
     FTable->setObjectName(QStringLiteral("ConnectionsTable"));
+    FTable->setAccessibleName(QStringLiteral("Connections"));
+    // Tab leaves the table for the next control; the arrow keys move between the cells.
+    FTable->setTabKeyNavigation(false);
     FTable->setModel(FFilter);
     FTable->setSortingEnabled(true);
     FTable->sortByColumn(ColLocalPort, Qt::AscendingOrder);
@@ -140,9 +198,18 @@ TConnectionsWindow::TConnectionsWindow(TConnectionsServices Services, QWidget* P
     FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 4);
     FTable->horizontalHeader()->setStretchLastSection(true);
     FTable->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int widths[ConnectionsColumnCount] = {64, 50, 150, 80, 150, 90, 105, 130, 60, 70};
+    // Each column as wide as its title (with the sort arrow) or a typical long value in the
+    // view's font, so that no title or state is cut whatever the font's size.
+    const char* samples[ConnectionsColumnCount] = {
+        "TCP",   "IPv6",        "255.255.255.255", "65535",   "255.255.255.255",
+        "65535", "ESTABLISHED", "python3.11",      "4194304", "nobody"};
+    const QFontMetrics text(FTable->font());
+    const QFontMetrics title(FTable->horizontalHeader()->font());
+    const int arrow = FTable->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, FTable) + 8;
     for (int c = 0; c < ConnectionsColumnCount; ++c)
-        FTable->setColumnWidth(c, widths[c]);
+        FTable->setColumnWidth(c, std::max(title.horizontalAdvance(ConnectionsColumnTitle(c)) + arrow,
+                                           text.horizontalAdvance(QString::fromLatin1(samples[c]))) +
+                                      12);
     layout->addWidget(FTable);
     setCentralWidget(central);
 
@@ -205,6 +272,9 @@ TConnectionsWindow::TConnectionsWindow(TConnectionsServices Services, QWidget* P
     connect(FFilter, &QAbstractItemModel::layoutChanged, this, &TConnectionsWindow::UpdateStatus);
     connect(FFilter, &QAbstractItemModel::modelReset, this, &TConnectionsWindow::UpdateStatus);
 
+    new TKeyboardContextMenu(this);
+    FModel->SetDarkPalette(IsDarkColour(FTable->palette().color(QPalette::Base)));
+
     FWorker = std::make_unique<TConnectionsWorker>(FServices.ReadTable);
     connect(FWorker.get(), &TConnectionsWorker::DiffReady, this, &TConnectionsWindow::ApplyDiff);
     connect(FPauseButton, &QToolButton::toggled, this, [this](bool Paused) {
@@ -223,6 +293,14 @@ TConnectionsWindow::~TConnectionsWindow()
     // The worker ends before the model it feeds: a read under way finishes, nothing more is
     // delivered.
     FWorker->Stop();
+}
+
+void TConnectionsWindow::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    // A new theme: the marked rows take the shades made for it.
+    if ((Event->type() == QEvent::PaletteChange || Event->type() == QEvent::StyleChange) && FModel && FTable)
+        FModel->SetDarkPalette(IsDarkColour(FTable->palette().color(QPalette::Base)));
 }
 
 void TConnectionsWindow::closeEvent(QCloseEvent* Event)
@@ -265,8 +343,16 @@ void TConnectionsWindow::UpdateStatus()
         FCountLabel->setText(FReadError);
         return;
     }
-    FCountLabel->setText(
-        QStringLiteral("%1 endpoints, %2 shown").arg(FModel->rowCount()).arg(FFilter->rowCount()));
+    // Closed rows stay a moment, marked, but no longer exist: they are counted apart.
+    int closed = 0;
+    for (int r = 0; r < FModel->rowCount(); ++r)
+        closed += FModel->ConditionAt(r) == TConnectionsModel::RowGone ? 1 : 0;
+    const QString living = QStringLiteral("%1 endpoints").arg(FModel->rowCount() - closed);
+    FCountLabel->setText(closed ? QStringLiteral("%1 (and %2 just closed), %3 shown")
+                                      .arg(living)
+                                      .arg(closed)
+                                      .arg(FFilter->rowCount())
+                                : QStringLiteral("%1, %2 shown").arg(living).arg(FFilter->rowCount()));
 }
 
 int TConnectionsWindow::CurrentSourceRow() const
@@ -329,12 +415,28 @@ void TConnectionsWindow::FindThisProgram()
         FServices.FindProgram(QString::fromStdString(e.Program));
 }
 
+int TConnectionsWindow::ServicePort(int Row) const
+{
+    // The service's port: a listener's own; on a connection the local port where something
+    // of this machine listens on it (the server's end), else the remote one (a client's end,
+    // whose local port is an ephemeral one nobody else shares).
+    const TEndpoint& e = FModel->RowAt(Row).Endpoint;
+    if (IsListeningEndpoint(e) || e.RemotePort == 0)
+        return e.LocalPort;
+    for (int r = 0; r < FModel->rowCount(); ++r) {
+        const TEndpoint& other = FModel->RowAt(r).Endpoint;
+        if (other.Protocol == e.Protocol && other.LocalPort == e.LocalPort && IsListeningEndpoint(other))
+            return e.LocalPort;
+    }
+    return e.RemotePort;
+}
+
 void TConnectionsWindow::WhoElseUsesThisPort()
 {
     const int row = CurrentSourceRow();
     if (row < 0)
         return;
-    FFilterEdit->setText(TConnectionsFilter::PortFilterText(FModel->RowAt(row).Endpoint.LocalPort));
+    FFilterEdit->setText(TConnectionsFilter::PortFilterText(ServicePort(row)));
 }
 
 bool TConnectionsWindow::SaveVisibleRows(const QString& FileName, QString* Error)
@@ -344,14 +446,7 @@ bool TConnectionsWindow::SaveVisibleRows(const QString& FileName, QString* Error
     if (FileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
         bytes = CsvDocument(table);
     } else {
-        std::vector<TLogLine> lines;
-        for (auto& line : AlignedColumns(table))
-            lines.push_back({std::move(line), false});
-        TRichEditToHtml html;
-        html.SetTitle("Quillo: Connections");
-        std::vector<std::string> strings;
-        html.ConvertToHtmlStrings(TLineListLogSource(std::move(lines), TableFace()), strings);
-        bytes = TRichEditToHtml::DocumentBytes(strings);
+        bytes = HtmlTable(table, "Quillo: Connections");
     }
     std::string error;
     if (SaveReportFile(QFile::encodeName(FileName).toStdString(), bytes, &error))
@@ -364,13 +459,18 @@ bool TConnectionsWindow::SaveVisibleRows(const QString& FileName, QString* Error
 void TConnectionsWindow::SaveClick()
 {
     QString name;
+    const QString csvFilter = QStringLiteral("CSV file (*.csv)");
+    QString filter;
     if (FServices.AskSaveFileName)
         name = FServices.AskSaveFileName(this);
     else
         name = QFileDialog::getSaveFileName(this, QStringLiteral("Save connections"), QString(),
-                                            QStringLiteral("HTML file (*.html);;CSV file (*.csv)"));
+                                            QStringLiteral("HTML file (*.html);;") + csvFilter, &filter);
     if (name.isEmpty())
         return;
+    // A name without an extension gets the chosen kind's, as the main window's reports do.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += filter == csvFilter ? QStringLiteral(".csv") : QStringLiteral(".html");
     QString error;
     if (SaveVisibleRows(name, &error))
         return;
@@ -393,14 +493,45 @@ void TConnectionsWindow::PrintClick()
     }
     if (!printer)
         return;
+    // The page's layout is settled before the document begins.
+    const std::vector<std::string> lines = AlignedColumns(VisibleTable());
+    QFont font(QString::fromStdString(TableFace().FaceName));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(TableFace().Points);
+    // The widest row fits the page's width: the face shrinks (to 5 points at least, the
+    // page turns sideways when even that is too wide), so no row wraps or is cut.
+    // Measured as the line printer places the characters: whole pixels, one at a time.
+    auto widest = [&](const QFont& Face) {
+        const QFontMetrics metrics(Face, printer.get());
+        qreal w = 0;
+        for (const auto& line : lines) {
+            int x = 0;
+            for (const QChar ch : TLinePrinter::ToDeviceText(QString::fromStdString(line)))
+                x += metrics.horizontalAdvance(ch);
+            w = std::max(w, qreal(x));
+        }
+        return w;
+    };
+    auto pageWidth = [&] {
+        return qreal(printer->pageLayout().paintRectPixels(printer->resolution()).width());
+    };
+    constexpr qreal SmallestPoints = 5;
+    if (widest(font) > pageWidth()) {
+        QFont smallest = font;
+        smallest.setPointSizeF(SmallestPoints);
+        if (widest(smallest) > pageWidth())
+            printer->setPageOrientation(QPageLayout::Landscape);
+        // Whole-pixel advances do not shrink in proportion: a few more steps may be needed.
+        for (int step = 0; step < 20 && font.pointSizeF() > SmallestPoints && widest(font) > pageWidth();
+             ++step)
+            font.setPointSizeF(
+                std::max(SmallestPoints, font.pointSizeF() * std::min(0.98, pageWidth() / widest(font))));
+    }
     TLinePrinter lp(printer.get());
     if (!lp.BeginDoc())
         return;
-    QFont font(QString::fromStdString(TableFace().FaceName));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPointSize(TableFace().Points);
     lp.SetFont(font);
-    for (const auto& line : AlignedColumns(VisibleTable()))
+    for (const auto& line : lines)
         lp.WriteLine(QString::fromStdString(line));
     lp.EndDoc();
 }

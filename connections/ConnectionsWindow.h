@@ -65,12 +65,14 @@ class TConnectionsWindow : public QMainWindow
 
   protected:
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
   private:
     void ApplyDiff(const std::shared_ptr<const TConnectionsDiff>& Diff);
     void UpdateFilter();
     void UpdateStatus();
     int CurrentSourceRow() const;
+    int ServicePort(int Row) const;
 
     TConnectionsServices FServices;
     TConnectionsModel* FModel = nullptr;

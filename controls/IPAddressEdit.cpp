@@ -551,6 +551,17 @@ bool TIPAddressEdit::event(QEvent* Event)
     return QWidget::event(Event);
 }
 
+void TIPAddressEdit::SetAccessibleCaption(const QString& Caption)
+{
+    setAccessibleName(Caption);
+    setAccessibleDescription(toolTip());
+    for (int i = 0; i < FieldCount; ++i) {
+        FEditControls[i]->setAccessibleName(
+            QStringLiteral("%1, part %2 of %3").arg(Caption).arg(i + 1).arg(FieldCount));
+        FEditControls[i]->setAccessibleDescription(toolTip());
+    }
+}
+
 void TIPAddressEdit::changeEvent(QEvent* Event)
 {
     QWidget::changeEvent(Event);

@@ -85,6 +85,10 @@ class TIPAddressEdit : public QWidget
 
     TIPAddressField* Field(int Index) const { return FEditControls[Index]; }
 
+    // Names the control for a screen reader (Caption, the label beside it) and each field
+    // "Caption, part N of 4"; the tool tip becomes every field's description.
+    void SetAccessibleCaption(const QString& Caption);
+
     // A pasted address: four dotted fields of one to three digits, each within Range,
     // blanks around the whole and an optional "/prefix length" (0-32) after it.
     static bool ReadPastedAddress(const QString& Text, const TIPAddressRange& Range, quint32& Address);

@@ -1,9 +1,13 @@
 #include "controls/LogPane.h"
 
+#include "controls/LogPaneAccessible.h"
+
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -47,10 +51,23 @@ bool IsWordChar(QChar C)
 {
     return C.isLetterOrNumber() || C == QLatin1Char('_') || C.isMark();
 }
+
+// A dot between two word characters belongs to the word: "python3.11", "10.0.0.1" and
+// "host.example" are selected whole, while a full stop after a word is left out.
+bool InWord(QStringView Text, qsizetype At)
+{
+    if (At < 0 || At >= Text.size())
+        return false;
+    if (IsWordChar(Text[At]))
+        return true;
+    return Text[At] == QLatin1Char('.') && At > 0 && At + 1 < Text.size() && IsWordChar(Text[At - 1]) &&
+           IsWordChar(Text[At + 1]);
+}
 } // namespace
 
 TLogPane::TLogPane(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    TLogPaneAccessible::Install();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -95,6 +112,7 @@ void TLogPane::Reset()
     FWidth = 0;
     FAnchor = FCaret = {};
     FSelecting = false;
+    ForgetStarts();
 }
 
 int TLogPane::CurrentStops()
@@ -205,6 +223,7 @@ void TLogPane::AppendLines(const QList<TLine>& Lines)
     }
     UpdateScrollBars();
     ChangedFrom(firstChanged);
+    NotifyInserted(firstChanged);
 }
 
 void TLogPane::SetLogTabStops(double FirstPt, double SecondPt)
@@ -233,6 +252,7 @@ void TLogPane::ReplaceFirst(const QStringList& Parts)
 {
     const TParagraph old = FParagraphs.front();
     FParagraphs.pop_front();
+    ForgetStarts();
     Release(old);
     for (int i = int(Parts.size()) - 1; i >= 0; --i) {
         TParagraph p;
@@ -262,6 +282,7 @@ void TLogPane::InsertLine(const QString& Text)
     Store(p, Text);
     FWidth = std::max(FWidth, Measure(p));
     FParagraphs.push_front(p);
+    ForgetStarts();
     FAnchor = FCaret = {};
     UpdateScrollBars();
     viewport()->update();
@@ -272,6 +293,7 @@ void TLogPane::DeleteLine0()
     if (LineCount() == 0)
         return;
     Release(FParagraphs.front());
+    ForgetStarts();
     // The line that becomes line 0 keeps its own stops and end.
     if (FParagraphs.size() == 1) {
         FParagraphs.front().Length = 0;
@@ -325,6 +347,40 @@ bool TLogPane::ParagraphHighlighted(int Index) const
 bool TLogPane::ParagraphEndHighlighted(int Index) const
 {
     return Index >= 0 && Index < ParagraphCount() && FParagraphs[size_t(Index)].EndHighlighted;
+}
+
+int TLogPane::ParagraphLength(int Index) const
+{
+    return Index >= 0 && Index < ParagraphCount() ? FParagraphs[size_t(Index)].Length : 0;
+}
+
+int TLogPane::OffsetOf(TTextPoint Point) const
+{
+    Point = Clamped(Point);
+    // Each paragraph but the last is followed by its line break, one character.
+    if (FStarts.empty())
+        FStarts.push_back(0);
+    while (int(FStarts.size()) <= Point.Line) {
+        const size_t i = FStarts.size() - 1;
+        FStarts.push_back(FStarts[i] + FParagraphs[i].Length + 1);
+    }
+    return FStarts[size_t(Point.Line)] + Point.Column;
+}
+
+int TLogPane::CharacterCount() const
+{
+    const int last = ParagraphCount() - 1;
+    return OffsetOf({last, FParagraphs.back().Length});
+}
+
+TLogPane::TTextPoint TLogPane::PointOfOffset(int Offset) const
+{
+    const int last = ParagraphCount() - 1;
+    OffsetOf({last, 0}); // every start known
+    Offset = std::clamp(Offset, 0, CharacterCount());
+    const auto after = std::upper_bound(FStarts.begin(), FStarts.begin() + last + 1, Offset);
+    const int line = int(after - FStarts.begin()) - 1;
+    return Clamped({line, Offset - FStarts[size_t(line)]});
 }
 
 QList<qreal> TLogPane::ParagraphTabStops(int Index) const
@@ -570,6 +626,54 @@ void TLogPane::SetSelection(TTextPoint Anchor, TTextPoint Caret)
     FAnchor = Anchor;
     FCaret = Caret;
     viewport()->update();
+    NotifySelection();
+}
+
+void TLogPane::Select(TTextPoint Anchor, TTextPoint Caret)
+{
+    SetSelection(Anchor, Caret);
+    EnsureVisible(FCaret);
+}
+
+void TLogPane::NotifySelection()
+{
+    if (!QAccessible::isActive())
+        return;
+    const int caret = OffsetOf(FCaret);
+    QAccessibleTextCursorEvent moved(this, caret);
+    QAccessible::updateAccessibility(&moved);
+    const int anchor = OffsetOf(FAnchor);
+    QAccessibleTextSelectionEvent selected(this, std::min(anchor, caret), std::max(anchor, caret));
+    selected.setCursorPosition(caret);
+    QAccessible::updateAccessibility(&selected);
+}
+
+void TLogPane::NotifyInserted(int FirstParagraph)
+{
+    if (!QAccessible::isActive())
+        return;
+    FirstParagraph = std::clamp(FirstParagraph, 0, ParagraphCount() - 1);
+    const int from = OffsetOf({FirstParagraph, 0});
+    QString text;
+    for (int i = FirstParagraph; i < ParagraphCount(); ++i) {
+        if (i > FirstParagraph)
+            text += QLatin1Char('\n');
+        text += TextOf(FParagraphs[size_t(i)]);
+    }
+    QAccessibleTextInsertEvent inserted(this, from, text);
+    QAccessible::updateAccessibility(&inserted);
+}
+
+QVariant TLogPane::inputMethodQuery(Qt::InputMethodQuery Query) const
+{
+    if (Query == Qt::ImCursorRectangle) {
+        // The caret's place in the pane, kept inside the visible part.
+        QRect r = CharRect(FCaret).translated(viewport()->pos());
+        r.moveTopLeft(QPoint(std::clamp(r.left(), 0, std::max(width() - 1, 0)),
+                             std::clamp(r.top(), 0, std::max(height() - r.height(), 0))));
+        return r;
+    }
+    return QAbstractScrollArea::inputMethodQuery(Query);
 }
 
 QString TLogPane::SelectedText() const
@@ -613,7 +717,7 @@ void TLogPane::Copy() const
 TLogPane::TTextPoint TLogPane::WordStart(TTextPoint Point) const
 {
     const QStringView text = TextOf(FParagraphs[size_t(Point.Line)]);
-    while (Point.Column > 0 && IsWordChar(text[Point.Column - 1]))
+    while (Point.Column > 0 && InWord(text, Point.Column - 1))
         --Point.Column;
     return Point;
 }
@@ -621,7 +725,7 @@ TLogPane::TTextPoint TLogPane::WordStart(TTextPoint Point) const
 TLogPane::TTextPoint TLogPane::WordEnd(TTextPoint Point) const
 {
     const QStringView text = TextOf(FParagraphs[size_t(Point.Line)]);
-    while (Point.Column < text.size() && IsWordChar(text[Point.Column]))
+    while (Point.Column < text.size() && InWord(text, Point.Column))
         ++Point.Column;
     return Point;
 }
@@ -706,6 +810,21 @@ void TLogPane::mousePressEvent(QMouseEvent* Event)
         return;
     }
     const TTextPoint at = PointAt(Event->position().toPoint());
+    // A third click soon after a double click, where it was, selects the whole line and its
+    // break, as a text editor does.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (FDoubleClickMs >= 0 && now - FDoubleClickMs <= QApplication::doubleClickInterval() &&
+        (Event->position().toPoint() - FDoubleClickAt).manhattanLength() <=
+            QApplication::startDragDistance()) {
+        FDoubleClickMs = -1;
+        const bool last = at.Line == ParagraphCount() - 1;
+        SetSelection({at.Line, 0},
+                     last ? TTextPoint{at.Line, ParagraphLength(at.Line)} : TTextPoint{at.Line + 1, 0});
+        FSelecting = false;
+        CopyTo(QClipboard::Selection);
+        Event->accept();
+        return;
+    }
     FSelecting = true;
     if (Event->modifiers() & Qt::ShiftModifier)
         SetSelection(FAnchor, at);
@@ -749,6 +868,8 @@ void TLogPane::mouseDoubleClickEvent(QMouseEvent* Event)
     const TTextPoint at = PointAt(Event->position().toPoint());
     SetSelection(WordStart(at), WordEnd(at));
     FSelecting = false;
+    FDoubleClickAt = Event->position().toPoint();
+    FDoubleClickMs = QDateTime::currentMSecsSinceEpoch();
     CopyTo(QClipboard::Selection);
     Event->accept();
 }

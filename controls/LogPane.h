@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextOption>
+#include <QVariant>
 #include <array>
 #include <deque>
 #include <vector>
@@ -73,6 +74,14 @@ class TLogPane : public QAbstractScrollArea
     bool ParagraphHighlighted(int Index) const;    // its text
     bool ParagraphEndHighlighted(int Index) const; // its end (what an empty line carries)
     QList<qreal> ParagraphTabStops(int Index) const;
+    int ParagraphLength(int Index) const;
+
+    // The text as one string of paragraphs joined by line breaks, as a screen reader reads
+    // it: the offset of a place in it and back. Lines appended keep the offsets of the lines
+    // before them; the starts are worked out once, when first asked for.
+    int CharacterCount() const;
+    int OffsetOf(TTextPoint Point) const;
+    TTextPoint PointOfOffset(int Offset) const;
 
     static QColor HighlightColour() { return QColor(255, 0, 0); }
     QColor DefaultColour() const { return Qt::black; }
@@ -83,6 +92,9 @@ class TLogPane : public QAbstractScrollArea
     // is read-only.
     bool HasSelection() const { return FAnchor != FCaret; }
     TTextPoint Caret() const { return FCaret; }
+    TTextPoint Anchor() const { return FAnchor; }
+    // Selects from Anchor to Caret (both clamped to the text) and scrolls the caret into view.
+    void Select(TTextPoint Anchor, TTextPoint Caret);
     QString SelectedText() const;
     void SelectAll();
     void Copy() const;
@@ -93,6 +105,9 @@ class TLogPane : public QAbstractScrollArea
     int LineHeight() const { return FLineHeight; }
     QRect CharRect(TTextPoint Point) const;
     TTextPoint PointAt(QPoint ViewportPoint) const;
+
+    // Where the caret is, for a context menu opened from the keyboard.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
 
   protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -154,6 +169,10 @@ class TLogPane : public QAbstractScrollArea
     TTextPoint WordStart(TTextPoint Point) const;
     TTextPoint WordEnd(TTextPoint Point) const;
     void CopyTo(int Mode) const; // a QClipboard::Mode
+    // Tells an assistive technology that the caret or the selection moved, or text came.
+    void NotifySelection();
+    void NotifyInserted(int FirstParagraph);
+    void ForgetStarts() { FStarts.clear(); }
 
     std::vector<QString> FChunks;        // the paragraphs' texts, each chunk filled once
     std::deque<TParagraph> FParagraphs;  // never empty
@@ -165,6 +184,11 @@ class TLogPane : public QAbstractScrollArea
     qreal FWidth = 0;                    // widest paragraph measured, pixels
     TTextPoint FAnchor, FCaret;
     bool FSelecting = false; // a mouse button is down
+    // Where and when the last double click was: a third click there selects the line.
+    QPoint FDoubleClickAt;
+    qint64 FDoubleClickMs = -1; // ms since the epoch, -1 none
+    // Offsets of the paragraphs' starts in the joined text, as far as they are known.
+    mutable std::vector<int> FStarts;
     TRichEditStyleHookColor* FHook;
 };
 

@@ -1,5 +1,7 @@
 #include "controls/UrlLabel.h"
 
+#include "controls/Contrast.h"
+
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -21,15 +23,24 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
 
 QColor TUrlLabel::FontColor() const
 {
+    return FColor;
+}
+
+QColor TUrlLabel::DrawnColor() const
+{
     return palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 void TUrlLabel::ApplyColor(const QColor& Color)
 {
+    // The state's colour is drawn in the shade of it that stays readable on the palette's
+    // background (blue turns light blue on a dark theme).
+    FColor = Color;
     FApplying = true;
     QPalette p = palette();
-    p.setColor(QPalette::Active, QPalette::WindowText, Color);
-    p.setColor(QPalette::Inactive, QPalette::WindowText, Color);
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::WindowText, ReadableColour(Color, p.color(group, QPalette::Window)));
+    FDrawn = p.color(QPalette::Active, QPalette::WindowText);
     setPalette(p);
     FApplying = false;
 }
@@ -43,9 +54,15 @@ void TUrlLabel::SetFontColor(const QColor& Color)
 
 void TUrlLabel::changeEvent(QEvent* Event)
 {
-    // A palette set from outside (a form's window definition) counts as a font colour.
-    if (Event->type() == QEvent::PaletteChange && !FApplying && !FCanHover && !FDown)
-        (FVisited ? FVisitedColor : FUnvisitedColor) = FontColor();
+    if (Event->type() == QEvent::PaletteChange && !FApplying) {
+        // A palette set from outside (a form's window definition) counts as a font colour;
+        // any other change (a new theme) draws the same colour in a shade readable on it.
+        const QColor given = DrawnColor();
+        const bool outside = given != FDrawn;
+        if (outside && !FCanHover && !FDown)
+            (FVisited ? FVisitedColor : FUnvisitedColor) = given;
+        ApplyColor(outside ? given : FColor);
+    }
     QLabel::changeEvent(Event);
 }
 

@@ -37,8 +37,10 @@ class TUrlLabel : public QLabel
 
     bool Visited() const { return FVisited; }
     bool Down() const { return FDown; }
-    // The colour the text is drawn in now.
+    // The colour of the label's state now; DrawnColor is the shade of it the text is drawn
+    // in, one that reaches 4.5:1 against the palette's background.
     QColor FontColor() const;
+    QColor DrawnColor() const;
     // A colour given from outside (as a form sets the font's colour): while CanHover is off
     // and the button is up it also becomes the current state's colour.
     void SetFontColor(const QColor& Color);
@@ -75,5 +77,7 @@ class TUrlLabel : public QLabel
     bool FVisited = false;
     bool FDown = false;
     bool FApplying = false;        // inside ApplyColor: the palette change is ours
+    QColor FColor{0, 0, 255};      // the state's colour
+    QColor FDrawn;                 // the shade of it set in the palette
     QTimer* FHoverCheck = nullptr; // runs while the hover look may be on
 };

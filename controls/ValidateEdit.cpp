@@ -167,6 +167,7 @@ void TValidateEdit::keyPressEvent(QKeyEvent* Event)
         for (QChar c : typed)
             if (!CharAccepted(c, text(), position, hasSelectedText())) {
                 Event->accept(); // dropped
+                emit CharRefused(typed);
                 return;
             }
     }

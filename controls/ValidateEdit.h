@@ -61,6 +61,10 @@ class TValidateEdit : public QLineEdit
     // Pastes the clipboard at the caret, then filters the whole text into EditText.
     void Paste();
 
+  signals:
+    // A typed character the edit does not take (a letter in a number); it is dropped.
+    void CharRefused(const QString& Typed);
+
   protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;

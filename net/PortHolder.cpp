@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace
 {
@@ -261,10 +262,44 @@ void WritePortHolders(TLogSink& Sink, const TPortHolders& Answer)
     } else {
         Sink.AppendLogLine(port + " is held by:");
     }
+    // One line per process: a busy server's thousand connections on its port are one line
+    // with their count, not a thousand lines with the same name and command line. Endpoints
+    // of no process, or of owners that cannot be seen, group the same way.
+    std::vector<std::vector<const TPortHolder*>> groups;
     for (const TPortHolder& h : Answer.Holders) {
         const TEndpoint& e = h.Endpoint;
-        Sink.AppendLogLine(OwnerText(e) + " on " + EndpointAddressText(e, false) + ", " +
-                           EndpointStateText(e));
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const auto& G) {
+            const TEndpoint& f = G.front()->Endpoint;
+            return (f.Inode == 0) == (e.Inode == 0) && f.Pid == e.Pid && f.User == e.User;
+        });
+        if (same == groups.end())
+            groups.push_back({&h});
+        else
+            same->push_back(&h);
+    }
+    for (const auto& group : groups) {
+        const TPortHolder& h = *group.front();
+        const TEndpoint& e = h.Endpoint;
+        if (group.size() == 1) {
+            Sink.AppendLogLine(OwnerText(e) + " on " + EndpointAddressText(e, false) + ", " +
+                               EndpointStateText(e));
+        } else {
+            // The states in the order they first come, each with its count.
+            std::vector<std::pair<std::string, std::size_t>> states;
+            for (const TPortHolder* g : group) {
+                const std::string state = EndpointStateText(g->Endpoint);
+                auto it = std::find_if(states.begin(), states.end(),
+                                       [&](const auto& S) { return S.first == state; });
+                if (it == states.end())
+                    states.emplace_back(state, 1);
+                else
+                    ++it->second;
+            }
+            std::string line = OwnerText(e) + ": " + std::to_string(group.size()) + " endpoints (";
+            for (std::size_t i = 0; i < states.size(); ++i)
+                line += (i ? ", " : "") + std::to_string(states[i].second) + " " + states[i].first;
+            Sink.AppendLogLine(line + ")");
+        }
         if (e.Pid != 0)
             Sink.AppendLogLine("    command line: " + CommandLineShown(h));
     }

@@ -3,16 +3,24 @@
 #include "controls/dock/DockPanel.h"
 #include "controls/dock/DockSite.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <algorithm>
 
 TAutoHideSide::TAutoHideSide(TDockSite* ASite, TDockEdge ASide) : QWidget(ASite), FSite(ASite), FSide(ASide)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    // In the Tab order, so that a folded panel can be opened without a mouse.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleDescription(tr("Folded panels: the arrow keys choose one, Enter opens it"));
     FTimer.setSingleShot(true);
     FTimer.setInterval(HoverDelay);
     connect(&FTimer, &QTimer::timeout, this, &TAutoHideSide::HoverTimeout);
+    SetFocusTab(-1);
     hide();
 }
 
@@ -31,6 +39,7 @@ void TAutoHideSide::SetTabs(const std::vector<TDockZone*>& AZones, int AStart)
                            : QRect(pos, 0, std::max(0, width() - pos), thickness);
     if (FHotTab >= TabCount())
         SetHotTab(-1);
+    SetFocusTab(std::min(FFocusTab, TabCount() - 1));
     update();
 }
 
@@ -76,6 +85,61 @@ void TAutoHideSide::SetHotTab(int AIndex)
         return;
     FHotTab = AIndex;
     update();
+}
+
+void TAutoHideSide::SetFocusTab(int AIndex)
+{
+    FFocusTab = AIndex;
+    const TDockPanel* panel = AIndex >= 0 && AIndex < TabCount() ? TabPanel(AIndex) : nullptr;
+    // A screen reader reads the strip as the tab the keyboard is on (the first before the
+    // keyboard has chosen one).
+    if (!panel && TabCount() > 0)
+        panel = TabPanel(0);
+    const QString name = panel ? panel->Caption() : tr("Folded panels");
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    update();
+}
+
+void TAutoHideSide::focusInEvent(QFocusEvent* Event)
+{
+    if (FFocusTab < 0 && TabCount() > 0)
+        SetFocusTab(0);
+    update();
+    QWidget::focusInEvent(Event);
+}
+
+void TAutoHideSide::focusOutEvent(QFocusEvent* Event)
+{
+    update();
+    QWidget::focusOutEvent(Event);
+}
+
+void TAutoHideSide::keyPressEvent(QKeyEvent* Event)
+{
+    const int n = TabCount();
+    switch (Event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        if (n > 0)
+            SetFocusTab((std::max(FFocusTab, 0) + n - 1) % n);
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (n > 0)
+            SetFocusTab((FFocusTab + 1) % n);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (FFocusTab >= 0 && FFocusTab < n && TabPanel(FFocusTab)) {
+            FTimer.stop();
+            FSite->SlidePanelOut(TabPanel(FFocusTab), FSide, true);
+        }
+        return;
+    default:
+        QWidget::keyPressEvent(Event);
+    }
 }
 
 void TAutoHideSide::mouseMoveEvent(QMouseEvent* Event)
@@ -161,6 +225,13 @@ void TAutoHideSide::paintEvent(QPaintEvent*)
             p.restore();
         } else {
             p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, caption);
+        }
+        if (hasFocus() && i == FFocusTab) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = r.adjusted(2, 2, -2, -2);
+            focus.backgroundColor = fill;
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
         }
     }
 }

@@ -36,6 +36,9 @@ class TAutoHideSide : public QWidget
     // strip must never paint or slide out a zone whose panel is gone.
     void DropPanel(const TDockPanel* APanel);
     int HotTab() const { return FHotTab; }
+    // The tab the keyboard is on while the strip has the focus (arrows move it, Enter or
+    // Space slides its panel out with the focus), -1 none.
+    int FocusTab() const { return FFocusTab; }
     bool HoverTimerActive() const { return FTimer.isActive(); }
 
   protected:
@@ -43,15 +46,20 @@ class TAutoHideSide : public QWidget
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
 
   private:
     void HoverTimeout();
     void SetHotTab(int AIndex);
+    void SetFocusTab(int AIndex);
 
     TDockSite* FSite;
     TDockEdge FSide;
     std::vector<TTab> FTabs;
     QRect FTabSpace; // the rest of the strip after the tabs
     int FHotTab = -1;
+    int FFocusTab = -1;
     QTimer FTimer;
 };

@@ -48,6 +48,8 @@ void TDockPanel::SetCaption(const QString& ACaption)
         return;
     FCaption = ACaption;
     setWindowTitle(ACaption);
+    // A screen reader names the panel by its caption.
+    setAccessibleName(ACaption);
     update();
     if (FSite)
         FSite->UpdateLayout();

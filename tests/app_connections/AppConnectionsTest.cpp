@@ -4,6 +4,7 @@
 #include "connections/ConnectionsFilter.h"
 #include "connections/ConnectionsModel.h"
 #include "connections/ConnectionsWindow.h"
+#include "controls/dock/DockPanel.h"
 #include "support/Controls.h"
 #include "support/OfflineWorld.h"
 
@@ -87,6 +88,9 @@ TEST(AppConnections, MenuItemOpensOneConnectionsWindowAndFindRunsTheMainFind)
             .Endpoint.Program);
     EXPECT_FALSE(program.isEmpty());
     EXPECT_EQ(Control<QLineEdit>(form, "Edit9")->text(), program);
+    // The answer shows: the folded App Port panel is unfolded.
+    auto* appPort = Control<TDockPanel>(form, "DockPanel2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appPort->isVisible() && appPort->width() > 0; }, 5000));
     const QString found = Control<QPlainTextEdit>(form, "Memo3")->toPlainText();
     EXPECT_TRUE(found.contains(QStringLiteral("Loc %1 - Rem ").arg(ntohs(a.sin_port))))
         << found.toStdString();

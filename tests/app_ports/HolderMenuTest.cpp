@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -101,16 +102,39 @@ TEST_F(THolderMenu, AnswersWithTheChildThatHoldsThePort)
 TEST_F(THolderMenu, RefusedInputIsSaidAndCancelLeavesTheLogAlone)
 {
     Form.AppendLogLine(QStringLiteral("kept"));
-    // The edit takes digits and a sign only, so the letters never arrive; "0" is no port.
-    ASSERT_TRUE(AskThroughMenu([](QDialog& d) { TypePort(d, QStringLiteral("0x"), false); }));
-    ASSERT_EQ(World.Errors.size(), 1);
-    EXPECT_TRUE(World.Errors[0].contains(QStringLiteral("from 1 to 65535"))) << World.Errors[0].toStdString();
-    ASSERT_TRUE(AskThroughMenu([](QDialog& d) { TypePort(d, QString(), false); }));
-    ASSERT_EQ(World.Errors.size(), 2);
+    // A number that is no port is refused and the dialog stays open for a better one; a
+    // letter is not taken, and the dialog says so.
+    struct TCase {
+        QString Typed;
+        QString Error;
+        bool LetterRefused;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("70000"), QStringLiteral("from 1 to 65535"), false},
+        {QStringLiteral("0x"), QStringLiteral("from 1 to 65535"), true},
+        {QString(), QStringLiteral("No port number was given."), false},
+        {QStringLiteral("abc"), QStringLiteral("No port number was given."), true},
+    };
+    for (const TCase& c : cases) {
+        World.Errors.clear();
+        bool stayedOpen = false;
+        bool hinted = false;
+        ASSERT_TRUE(AskThroughMenu([&](QDialog& d) {
+            TypePort(d, c.Typed, false);
+            stayedOpen = d.isVisible();
+            hinted = Control<QLabel>(d, "HolderRefusedHint")->isVisible();
+            QTest::mouseClick(Control<QPushButton>(d, "HolderCancelButton"), Qt::LeftButton);
+        }));
+        EXPECT_TRUE(stayedOpen) << c.Typed.toStdString();
+        EXPECT_EQ(hinted, c.LetterRefused) << c.Typed.toStdString();
+        ASSERT_EQ(World.Errors.size(), 1) << c.Typed.toStdString();
+        EXPECT_TRUE(World.Errors[0].contains(c.Error)) << World.Errors[0].toStdString();
+    }
+    World.Errors.clear();
     ASSERT_TRUE(AskThroughMenu([](QDialog& d) {
         QTest::keyClicks(Control<TValidateEdit>(d, "HolderPortEdit"), QStringLiteral("22"));
         QTest::mouseClick(Control<QPushButton>(d, "HolderCancelButton"), Qt::LeftButton);
     }));
-    EXPECT_EQ(World.Errors.size(), 2);
+    EXPECT_TRUE(World.Errors.isEmpty());
     EXPECT_EQ(LogLines(), QStringList{QStringLiteral("kept")});
 }

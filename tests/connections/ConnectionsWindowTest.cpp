@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +84,7 @@ class TSocket
         FFd = -1;
     }
     int Port() const { return FPort; }
+    int Fd() const { return FFd; }
     std::uint64_t Inode() const { return FInode; }
 
   private:
@@ -357,11 +360,17 @@ TEST(ConnectionsWindow, SavesAndCopiesTheVisibleRows)
     QTest::mouseClick(Control<QToolButton>(w.Window.data(), "SaveButton"), Qt::LeftButton);
     QFile html(asked);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
-    const QString page = QString::fromLatin1(html.readAll());
-    EXPECT_TRUE(page.contains(QStringLiteral("Courier New")));
-    EXPECT_TRUE(page.contains(QStringLiteral("Local&nbsp;address")) ||
-                page.contains(QStringLiteral("Local address")));
-    EXPECT_TRUE(page.contains(port));
+    const QString page = QString::fromUtf8(html.readAll());
+    // A table: the titles as its header, a cell per value.
+    EXPECT_TRUE(page.contains(QStringLiteral("<th>Local address</th><th>Local port</th>")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>127.0.0.1</td><td>") + port + QStringLiteral("</td>")));
+
+    // A name without an extension gets the HTML one.
+    asked = dir.filePath(QStringLiteral("plain"));
+    QTest::mouseClick(Control<QToolButton>(w.Window.data(), "SaveButton"), Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(asked));
+    EXPECT_TRUE(QFile::exists(asked + QStringLiteral(".html")));
 
     asked = dir.filePath(QStringLiteral("no/such/folder/rows.csv"));
     QTest::mouseClick(Control<QToolButton>(w.Window.data(), "SaveButton"), Qt::LeftButton);
@@ -440,7 +449,7 @@ TEST(ConnectionsWindow, StatusBarSaysWhyOwnersAreUnknown)
         // Another user's endpoint (none may exist here) would show "(unknown)"; ours never do.
         for (int r = 0; r < w->Model()->rowCount(); ++r) {
             const TEndpoint& e = w->Model()->RowAt(r).Endpoint;
-            if (e.Pid == 0) {
+            if (e.Pid == 0 && e.Inode != 0) {
                 EXPECT_EQ(w->Model()->RowAt(r).Cells[ColProgram], QStringLiteral("(unknown)"));
             }
         }
@@ -507,3 +516,173 @@ TEST(ConnectionsWindow, SaveRefusesAnotherUsersLinkInASharedFolder)
 }
 
 } // namespace
+
+namespace
+{
+// A connected pair on loopback: the listener's accepted end and the client's end.
+struct TPair {
+    TSocket Listener{SOCK_STREAM, "127.0.0.1"};
+    int Client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int Server = -1;
+    int ClientPort = 0;
+    TPair()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(Listener.Port()));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::connect(Client, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("connect on loopback failed");
+        Server = ::accept(Listener.Fd(), nullptr, nullptr);
+        socklen_t len = sizeof a;
+        ::getsockname(Client, reinterpret_cast<sockaddr*>(&a), &len);
+        ClientPort = ntohs(a.sin_port);
+    }
+    ~TPair()
+    {
+        if (Client >= 0)
+            ::close(Client);
+        if (Server >= 0)
+            ::close(Server);
+    }
+};
+
+// The model row of the TCP endpoint with these ports, or -1.
+int RowOfPorts(const TWindow& W, int Local, int Remote)
+{
+    for (int r = 0; r < W->Model()->rowCount(); ++r) {
+        const TEndpoint& e = W->Model()->RowAt(r).Endpoint;
+        if (e.Protocol == TEndpointProtocol::Tcp && e.LocalPort == Local && e.RemotePort == Remote)
+            return r;
+    }
+    return -1;
+}
+
+void SelectModelRow(const TWindow& W, int Row)
+{
+    auto* table = Control<QTableView>(W.Window.data(), "ConnectionsTable");
+    const QModelIndex at = W->Filter()->mapFromSource(W->Model()->index(Row, 0));
+    ASSERT_TRUE(at.isValid());
+    table->setCurrentIndex(at);
+}
+} // namespace
+
+// "Who else uses this port" filters the service's port from either end of a connection;
+// the filter finds rows by user and by address with port as ss prints them.
+TEST(ConnectionsWindow, SamePortMeansTheServiceAndTheFilterKnowsUsersAndAddressPorts)
+{
+    TWindow w;
+    TPair pair;
+    w.Refresh();
+    const int service = pair.Listener.Port();
+    auto* filter = Control<QLineEdit>(w.Window.data(), "FilterEdit");
+    for (auto [local, remote] : {std::pair{pair.ClientPort, service}, std::pair{service, pair.ClientPort}}) {
+        const int row = RowOfPorts(w, local, remote);
+        ASSERT_GE(row, 0) << local;
+        SelectModelRow(w, row);
+        Control<QAction>(w.Window.data(), "SamePortAction")->trigger();
+        EXPECT_EQ(filter->text(), QStringLiteral(":%1").arg(service)) << "from local port " << local;
+        filter->clear();
+    }
+
+    const QString user = w->Model()->RowAt(RowOfPorts(w, service, 0)).Cells[ColUser];
+    ASSERT_FALSE(user.isEmpty());
+    struct TCase {
+        QString Text;
+        bool ShowsListener;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("127.0.0.1:%1").arg(service), true},
+        {QStringLiteral("0.0.0.0:%1").arg(service), false},
+        {user, true},
+    };
+    for (const TCase& c : cases) {
+        filter->setText(c.Text);
+        bool shown = false;
+        for (int r = 0; r < w->Filter()->rowCount(); ++r) {
+            const TEndpoint& e =
+                w->Model()->RowAt(w->Filter()->mapToSource(w->Filter()->index(r, 0)).row()).Endpoint;
+            shown = shown || (e.LocalPort == service && e.RemotePort == 0);
+        }
+        EXPECT_EQ(shown, c.ShowsListener) << c.Text.toStdString();
+    }
+}
+
+// Rows just closed are counted apart from the endpoints that exist; a connection left in
+// TIME_WAIT belongs to no process and says so.
+TEST(ConnectionsWindow, ClosedRowsAreCountedApartAndTimeWaitHasNoProcess)
+{
+    TWindow w;
+    auto pair = std::make_unique<TPair>();
+    const int client = pair->ClientPort;
+    const int service = pair->Listener.Port();
+    w.Refresh();
+    // The client closes first: its end waits in TIME_WAIT, owned by nobody.
+    ::close(pair->Client);
+    pair->Client = -1;
+    ::close(pair->Server);
+    pair->Server = -1;
+    pair->Listener.Close();
+    w.Refresh();
+    int gone = 0;
+    for (int r = 0; r < w->Model()->rowCount(); ++r)
+        gone += w->Model()->ConditionAt(r) == TConnectionsModel::RowGone ? 1 : 0;
+    ASSERT_GE(gone, 1);
+    const QString count = Control<QLabel>(w.Window.data(), "CountLabel")->text();
+    EXPECT_TRUE(count.startsWith(
+        QStringLiteral("%1 endpoints (and %2 just closed)").arg(w->Model()->rowCount() - gone).arg(gone)))
+        << count.toStdString();
+
+    // The connection's old row (closed, marked) and its TIME_WAIT row, a new endpoint.
+    int waiting = -1;
+    for (int r = 0; r < w->Model()->rowCount(); ++r) {
+        const TEndpoint& e = w->Model()->RowAt(r).Endpoint;
+        if (e.LocalPort == client && e.RemotePort == service && e.Inode == 0)
+            waiting = r;
+    }
+    ASSERT_GE(waiting, 0);
+    const TConnectionRow& row = w->Model()->RowAt(waiting);
+    EXPECT_EQ(row.Cells[ColState], QStringLiteral("TIME_WAIT"));
+    EXPECT_EQ(row.Cells[ColProgram], QStringLiteral("(no process)"));
+}
+
+// Printed, the widest row fits the page: nothing is cut at the edge or wraps.
+TEST(ConnectionsWindow, PrintedRowsFitThePageWidth)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed (Debian: poppler-utils)";
+    QTemporaryDir dir;
+    TConnectionsServices services;
+    services.AskPrinter = [&](QWidget*) {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setOutputFileName(dir.filePath(QStringLiteral("rows.pdf")));
+        return printer;
+    };
+    TWindow w(services);
+    // At the table's 9 points even the titles are wider than a portrait A4 page.
+    TSocket s(SOCK_STREAM, "127.0.0.1");
+    w.Refresh();
+    QTest::mouseClick(Control<QToolButton>(w.Window.data(), "PrintButton"), Qt::LeftButton);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), dir.filePath(QStringLiteral("rows.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'));
+    int titles = 0;
+    for (const QString& line : lines)
+        if (line.contains(QStringLiteral("Protocol"))) {
+            ++titles;
+            EXPECT_TRUE(line.contains(QStringLiteral("User"))) << line.toStdString();
+        }
+    EXPECT_EQ(titles, 1);
+    // Every row is one printed line: as many lines start with a protocol as rows are shown.
+    int rows = 0;
+    for (const QString& line : lines)
+        rows += line.trimmed().startsWith(QStringLiteral("TCP")) ||
+                        line.trimmed().startsWith(QStringLiteral("UDP"))
+                    ? 1
+                    : 0;
+    EXPECT_EQ(rows, w->Filter()->rowCount());
+}

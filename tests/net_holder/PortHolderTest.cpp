@@ -313,3 +313,45 @@ TEST(PortHolder, RefusalsGetTheirOwnReason)
         EXPECT_EQ(ListenReasonText(c.Port, probe), c.Phrase);
     }
 }
+
+// Many endpoints of one process on the port (a server's accepted connections) are one line
+// with their count and one command line; each process, and the endpoints of no process,
+// keep lines of their own.
+TEST(PortHolder, EndpointsOfOneProcessAreOneLineWithTheirCount)
+{
+    auto endpoint = [](std::uint32_t Pid, std::uint64_t Inode, std::uint32_t State, std::uint16_t Remote) {
+        TEndpoint e;
+        e.LocalPort = 8080;
+        e.RemotePort = Remote;
+        e.State = State;
+        e.Pid = Pid;
+        e.Inode = Inode;
+        e.Program = Pid == 812 ? "python3.11" : Pid ? "nginx" : "";
+        e.User = Pid ? "www" : "";
+        return TPortHolder{e, Pid ? "/usr/bin/server --port 8080" : "", ""};
+    };
+    TPortHolders answer;
+    answer.Port = 8080;
+    answer.TableRead = true;
+    answer.Holders = {endpoint(812, 1, TcpStateListen, 0)};
+    for (std::uint16_t i = 0; i < 1500; ++i)
+        answer.Holders.push_back(endpoint(812, 10 + i, TcpStateEstab, std::uint16_t(40000 + i)));
+    answer.Holders.push_back(endpoint(900, 5, TcpStateEstab, 50000));
+    answer.Holders.push_back(endpoint(0, 0, TcpStateTimeWait, 50001));
+    answer.Holders.push_back(endpoint(0, 0, TcpStateTimeWait, 50002));
+    TLines log;
+    WritePortHolders(log, answer);
+    const std::string listen = EndpointStateText(answer.Holders[0].Endpoint);
+    const std::string established = EndpointStateText(answer.Holders[1].Endpoint);
+    const std::string waiting = EndpointStateText(answer.Holders.back().Endpoint);
+    const std::vector<std::string> expected = {
+        "TCP port 8080 is held by:",
+        "python3.11 (pid 812, user www): 1501 endpoints (1 " + listen + ", 1500 " + established + ")",
+        "    command line: /usr/bin/server --port 8080",
+        "nginx (pid 900, user www) on " + EndpointAddressText(answer.Holders[1501].Endpoint, false) + ", " +
+            established,
+        "    command line: /usr/bin/server --port 8080",
+        "no process (a closed connection the kernel still keeps): 2 endpoints (2 " + waiting + ")",
+    };
+    EXPECT_EQ(log.Lines, expected) << log.All();
+}
