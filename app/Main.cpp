@@ -129,13 +129,13 @@ void TForm1::FitInto(const QRect& Available, bool Centre)
     const QSize room = (Available.size() - frame).expandedTo(QSize(100, 100));
     // A scroll bar needed one way takes room the other way: it is given that room where
     // the screen has it, so that only one bar shows.
-    QSize size = DesignSize().boundedTo(room);
+    QSize fitted = DesignSize().boundedTo(room);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    if (size.height() < DesignSize().height())
-        size.setWidth(std::min(room.width(), DesignSize().width() + bar));
-    if (size.width() < DesignSize().width())
-        size.setHeight(std::min(room.height(), DesignSize().height() + bar));
-    setFixedSize(size);
+    if (fitted.height() < DesignSize().height())
+        fitted.setWidth(std::min(room.width(), DesignSize().width() + bar));
+    if (fitted.width() < DesignSize().width())
+        fitted.setHeight(std::min(room.height(), DesignSize().height() + bar));
+    setFixedSize(fitted);
     const QSize outer = size() + frame;
     QPoint at = Centre ? Available.center() - QPoint(outer.width() / 2, outer.height() / 2)
                        : frameGeometry().topLeft();

@@ -265,24 +265,22 @@ void WritePortHolders(TLogSink& Sink, const TPortHolders& Answer)
     // One line per process: a busy server's thousand connections on its port are one line
     // with their count, not a thousand lines with the same name and command line. Endpoints
     // of no process, or of owners that cannot be seen, group the same way.
-    std::vector<std::vector<const TPortHolder*>> groups;
+    // The owner's text names the process (pid and user) or the kind of endpoint without one.
+    std::vector<std::pair<std::string, std::vector<const TPortHolder*>>> groups;
     for (const TPortHolder& h : Answer.Holders) {
-        const TEndpoint& e = h.Endpoint;
-        auto same = std::find_if(groups.begin(), groups.end(), [&](const auto& G) {
-            const TEndpoint& f = G.front()->Endpoint;
-            return (f.Inode == 0) == (e.Inode == 0) && f.Pid == e.Pid && f.User == e.User;
-        });
+        std::string owner = OwnerText(h.Endpoint);
+        auto same =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& G) { return G.first == owner; });
         if (same == groups.end())
-            groups.push_back({&h});
+            groups.emplace_back(std::move(owner), std::vector<const TPortHolder*>{&h});
         else
-            same->push_back(&h);
+            same->second.push_back(&h);
     }
-    for (const auto& group : groups) {
+    for (const auto& [owner, group] : groups) {
         const TPortHolder& h = *group.front();
         const TEndpoint& e = h.Endpoint;
         if (group.size() == 1) {
-            Sink.AppendLogLine(OwnerText(e) + " on " + EndpointAddressText(e, false) + ", " +
-                               EndpointStateText(e));
+            Sink.AppendLogLine(owner + " on " + EndpointAddressText(e, false) + ", " + EndpointStateText(e));
         } else {
             // The states in the order they first come, each with its count.
             std::vector<std::pair<std::string, std::size_t>> states;
@@ -295,7 +293,7 @@ void WritePortHolders(TLogSink& Sink, const TPortHolders& Answer)
                 else
                     ++it->second;
             }
-            std::string line = OwnerText(e) + ": " + std::to_string(group.size()) + " endpoints (";
+            std::string line = owner + ": " + std::to_string(group.size()) + " endpoints (";
             for (std::size_t i = 0; i < states.size(); ++i)
                 line += (i ? ", " : "") + std::to_string(states[i].second) + " " + states[i].first;
             Sink.AppendLogLine(line + ")");

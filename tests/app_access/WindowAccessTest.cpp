@@ -310,8 +310,10 @@ TEST(WindowAccess, TabLeavesTheConnectionsTableAndReachesEveryControl)
     auto* table = Control<QTableView>(w, "ConnectionsTable");
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    table->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(Focused(), table);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        table->setFocus(Qt::TabFocusReason);
+        return Focused() == table;
+    })) << Called(Focused());
     const std::vector<QWidget*> round = TabThrough(20);
     ASSERT_FALSE(round.empty());
     EXPECT_NE(round.front(), table) << "Tab stays in the table";
