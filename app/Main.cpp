@@ -320,8 +320,9 @@ void TForm1::showEvent(QShowEvent* Event)
                 if (Screen)
                     FitInto(Screen->availableGeometry(), false);
             });
+        // Its frame is known now (or there is none): centred again, as it first opens.
         if (const QScreen* screen = this->screen())
-            FitInto(screen->availableGeometry(), false);
+            FitInto(screen->availableGeometry(), true);
         FormShow();
     }
 }

@@ -319,7 +319,10 @@ TEST(WindowControls, NoShownControlCoversAnother)
             continue;
         bool insideControl = false;
         for (QWidget* p = w->parentWidget(); p && p != &form; p = p->parentWidget())
-            if (qobject_cast<QAbstractButton*>(p) || qobject_cast<QAbstractScrollArea*>(p) ||
+            // The form's scroller holds the whole design: a frame around it, not a control.
+            if (qobject_cast<QAbstractButton*>(p) ||
+                (qobject_cast<QAbstractScrollArea*>(p) &&
+                 p->objectName() != QStringLiteral("FormScroller")) ||
                 p->inherits("TIPAddressEdit") || p->inherits("TDockPanel") || p->inherits("TDockSite"))
                 insideControl = true;
         if (!insideControl)
