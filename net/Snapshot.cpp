@@ -511,8 +511,10 @@ void WriteSnapshot(TLogSink& Sink, const TSnapshot& S)
     if (!S.InterfacesError.empty())
         Sink.AppendHighlightedLogLine(text(S.InterfacesError));
     for (const TSnapshotInterface& i : S.Interfaces) {
-        Sink.AppendLogLine(text(i.Name) + "\t" + InterfaceState(i) + "\t" +
-                           (i.Mac.empty() ? "no MAC" : i.Mac) + "\tMTU " + std::to_string(i.Mtu));
+        // The MAC comes last: a long one (InfiniBand's has 20 bytes) would push a column after it
+        // past its tab stop.
+        Sink.AppendLogLine(text(i.Name) + "\t" + InterfaceState(i) + "\tMTU " + std::to_string(i.Mtu) + "\t" +
+                           (i.Mac.empty() ? "no MAC" : i.Mac));
         for (const TSnapshotAddress& a : i.Ipv4)
             Sink.AppendLogLine("\tIPv4 " + a.Address + "/" + std::to_string(a.Prefix));
         for (const TSnapshotAddress& a : i.Ipv6)

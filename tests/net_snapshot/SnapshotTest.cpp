@@ -193,36 +193,38 @@ TEST(Snapshot, SectionsShowEveryPart)
     s.DnsServers.push_back({"fe80::1%eth0", "eth0"});
     // A name from a file cannot break the log's lines.
     s.Interfaces[2].Name = "wl\nan0";
+    s.Interfaces[1].Mac = "80:00:00:48:fe:80:00:00:00:00:00:00:52:54:00:ff:fe:12:34:56"; // InfiniBand
     TLines lines;
     WriteSnapshot(lines, s);
     EXPECT_FALSE(lines.TabStops.empty());
-    for (const char* line : {"Computer:\tdesk7",
-                             "User:\tann",
-                             "Operating system:\tDebian GNU/Linux 12 (bookworm)",
-                             "Kernel:\tLinux 6.1.0-18-amd64 x86_64",
-                             "Quillo:\t1.0.0.7",
-                             "lo\tup, carrier\tno MAC\tMTU 65536",
-                             "\tIPv4 127.0.0.1/8",
-                             "\tIPv6 ::1/128",
-                             "eth0\tup, carrier\t52:54:00:12:34:56\tMTU 1500",
-                             "\tIPv4 192.168.1.20/24",
-                             "\tIPv6 fe80::5054:ff:fe12:3456/64",
-                             "wl\\nan0\tdown\t02:00:00:00:00:01\tMTU 1500",
-                             "192.168.1.1\teth0\tanswers (2 ms)",
-                             "fe80::1\teth0\tanswers (1 ms)",
-                             "fd00::1\teth1\tnot checked: ICMPv6 echo is not available: the ICMP helper "
-                             "sends IPv4 echo only",
-                             "DNS servers (/etc/resolv.conf):",
-                             "192.168.1.1\tglobal",
-                             "fe80::1%eth0\teth0",
-                             "Lookup of address.example:\t198.51.100.7",
-                             "Public address:\t203.0.113.9",
-                             "IPv4 default\tvia 192.168.1.1\teth0\tmetric 100",
-                             "IPv4 192.168.1.0/24\ton link\teth0\tmetric 100",
-                             "TCP\t0.0.0.0\t22\tsshd (pid 812)",
-                             "UDP\t127.0.0.1\t323\t(unknown)",
-                             "firefox\t12",
-                             "sshd\t1"})
+    for (const char* line :
+         {"Computer:\tdesk7",
+          "User:\tann",
+          "Operating system:\tDebian GNU/Linux 12 (bookworm)",
+          "Kernel:\tLinux 6.1.0-18-amd64 x86_64",
+          "Quillo:\t1.0.0.7",
+          "lo\tup, carrier\tMTU 65536\tno MAC",
+          "\tIPv4 127.0.0.1/8",
+          "\tIPv6 ::1/128",
+          "eth0\tup, carrier\tMTU 1500\t80:00:00:48:fe:80:00:00:00:00:00:00:52:54:00:ff:fe:12:34:56",
+          "\tIPv4 192.168.1.20/24",
+          "\tIPv6 fe80::5054:ff:fe12:3456/64",
+          "wl\\nan0\tdown\tMTU 1500\t02:00:00:00:00:01",
+          "192.168.1.1\teth0\tanswers (2 ms)",
+          "fe80::1\teth0\tanswers (1 ms)",
+          "fd00::1\teth1\tnot checked: ICMPv6 echo is not available: the ICMP helper "
+          "sends IPv4 echo only",
+          "DNS servers (/etc/resolv.conf):",
+          "192.168.1.1\tglobal",
+          "fe80::1%eth0\teth0",
+          "Lookup of address.example:\t198.51.100.7",
+          "Public address:\t203.0.113.9",
+          "IPv4 default\tvia 192.168.1.1\teth0\tmetric 100",
+          "IPv4 192.168.1.0/24\ton link\teth0\tmetric 100",
+          "TCP\t0.0.0.0\t22\tsshd (pid 812)",
+          "UDP\t127.0.0.1\t323\t(unknown)",
+          "firefox\t12",
+          "sshd\t1"})
         EXPECT_TRUE(lines.Has(line)) << line;
 
     s.Gateways[0].Answer = TGatewayAnswer::Silent;
