@@ -5,7 +5,9 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QUrl>
 
@@ -17,6 +19,7 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
     FHoverCheck->setInterval(HoverCheckInterval);
     connect(FHoverCheck, &QTimer::timeout, this, &TUrlLabel::CheckHover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     ApplyColor(FUnvisitedColor);
     SetUnderline(true);
 }
@@ -164,6 +167,43 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* Event)
     }
     FDown = false;
     Event->accept();
+}
+
+void TUrlLabel::keyPressEvent(QKeyEvent* Event)
+{
+    const int key = Event->key();
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) ||
+        Event->modifiers() & ~Qt::KeypadModifier) {
+        QLabel::keyPressEvent(Event);
+        return;
+    }
+    FVisited = true;
+    ApplyColor(FVisitedColor);
+    OpenAddress();
+    Event->accept();
+}
+
+void TUrlLabel::paintEvent(QPaintEvent* Event)
+{
+    QLabel::paintEvent(Event);
+    if (!hasFocus())
+        return;
+    // The focus is drawn the same in every style (some draw no focus frame for a label).
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TUrlLabel::focusInEvent(QFocusEvent* Event)
+{
+    QLabel::focusInEvent(Event);
+    update();
+}
+
+void TUrlLabel::focusOutEvent(QFocusEvent* Event)
+{
+    QLabel::focusOutEvent(Event);
+    update();
 }
 
 void TUrlLabel::OpenAddress()

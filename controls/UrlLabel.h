@@ -54,6 +54,11 @@ class TUrlLabel : public QLabel
     void leaveEvent(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    // From the keyboard: Tab reaches it, Enter or Space opens it as a click does.
+    void keyPressEvent(QKeyEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
     void hideEvent(QHideEvent* Event) override;

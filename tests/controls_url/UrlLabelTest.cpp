@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +96,36 @@ TEST(UrlLabel, ClickWithoutHoverGoesRedThenNavyAndOpensTheAddress)
     ASSERT_EQ(browser.Opened.size(), 1);
     EXPECT_EQ(browser.Opened[0].host(), "www.example.com");
     EXPECT_EQ(browser.Opened[0].path(), "/quillo");
+}
+
+// A keyboard user reaches the link with Tab and opens it with Enter or Space, as a click
+// does; other keys open nothing.
+TEST(UrlLabel, TabReachesItAndEnterOrSpaceOpensIt)
+{
+    TBrowser browser;
+    QWidget window;
+    QLineEdit before(&window);
+    TUrlLabel label(&window);
+    label.setText("Tavish Electronics");
+    label.SetURL("www.example.com/quillo");
+    label.move(0, 40);
+    window.show();
+    window.activateWindow();
+    before.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy opened(&label, &TUrlLabel::LinkOpened);
+    QTest::keyClick(&before, Qt::Key_Tab);
+    ASSERT_TRUE(label.hasFocus());
+    QTest::keyClick(&label, Qt::Key_A);
+    QTest::keyClick(&label, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(opened.count(), 0);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(&label, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(opened.count(), 3);
+    EXPECT_TRUE(label.Visited());
+    EXPECT_EQ(label.FontColor(), Navy);
+    ASSERT_EQ(browser.Opened.size(), 3);
+    EXPECT_EQ(browser.Opened[0].host(), "www.example.com");
 }
 
 // Pressed on the label, released outside it: nothing opens, the resting colour returns.
