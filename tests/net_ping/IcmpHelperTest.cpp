@@ -36,11 +36,23 @@ struct THelperRun {
 
 // Runs the helper with Input on standard input (closed after it) and collects what it
 // writes until it ends. Bounded: a helper that runs on is killed by its pid.
-THelperRun RunHelper(const std::string& Input)
+// The helper as a child of ours: its standard input and output are pipes, nothing else
+// is passed on. Pid -1 when it could not be started (nothing is left open then).
+struct THelperChild {
+    pid_t Pid = -1;
+    int In = -1, Out = -1; // our ends: its standard input and its standard output
+};
+
+THelperChild StartHelper()
 {
     int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    if (pipe2(in, O_CLOEXEC) != 0)
         return {};
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return {};
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -53,30 +65,40 @@ THelperRun RunHelper(const std::string& Input)
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
-    THelperRun run;
     if (rc != 0) {
         close(in[1]);
         close(out[0]);
+        return {};
+    }
+    return {pid, in[1], out[0]};
+}
+
+THelperRun RunHelper(const std::string& Input)
+{
+    const THelperChild child = StartHelper();
+    THelperRun run;
+    if (child.Pid < 0) {
         run.Output = "cannot start the helper";
         return run;
     }
+    const pid_t pid = child.Pid;
     std::signal(SIGPIPE, SIG_IGN); // a helper that ended early must not end the test
-    [[maybe_unused]] const ssize_t written = write(in[1], Input.data(), Input.size());
-    close(in[1]);
+    [[maybe_unused]] const ssize_t written = write(child.In, Input.data(), Input.size());
+    close(child.In);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
+        pollfd p{child.Out, POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
             break;
         char chunk[512];
-        const ssize_t n = read(out[0], chunk, sizeof chunk);
+        const ssize_t n = read(child.Out, chunk, sizeof chunk);
         if (n <= 0)
             break;
         run.Output.append(chunk, static_cast<std::size_t>(n));
     }
-    close(out[0]);
+    close(child.Out);
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -369,34 +391,22 @@ TEST(IcmpHelperProgram, TakesALastRequestWithoutANewline)
 // and nothing it might start could gain one.
 TEST(IcmpHelperProgram, HoldsNoPrivilegeOnceReady)
 {
-    int in[2], out[2];
-    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char path[] = QUILLO_ICMP_HELPER_PATH;
-    char* argv[] = {path, nullptr};
-    char* envp[] = {nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, path, &actions, nullptr, argv, envp), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
+    const THelperChild child = StartHelper();
+    ASSERT_GE(child.Pid, 0) << "cannot start the helper";
+    const pid_t pid = child.Pid;
     std::string said;
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{child.Out, POLLIN, 0};
     while (said.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0) {
         char chunk[256];
-        const ssize_t n = read(out[0], chunk, sizeof chunk);
+        const ssize_t n = read(child.Out, chunk, sizeof chunk);
         if (n <= 0)
             break;
         said.append(chunk, static_cast<std::size_t>(n));
     }
     std::ifstream statusFile("/proc/" + std::to_string(pid) + "/status");
     std::string status((std::istreambuf_iterator<char>(statusFile)), std::istreambuf_iterator<char>());
-    close(in[1]); // the helper ends with its input
-    close(out[0]);
+    close(child.In); // the helper ends with its input
+    close(child.Out);
     int ended = 0;
     waitpid(pid, &ended, 0);
     if (said.rfind("unavailable", 0) == 0)
